@@ -1,0 +1,59 @@
+# Two entry points for a fresh Debian 12 machine:
+#   make run   installs what is missing, builds, makes the data and plays the show
+#   make test  installs what is missing, builds and runs every test
+# Everything else here is a step of those two.
+
+PRESET ?= default
+BUILD  ?= build
+JOBS   ?= $(shell nproc)
+
+# Debian packages the build, the show, the data and the tests need.
+DEPS = cmake g++ pkg-config make \
+       libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libegl-dev libturbojpeg0-dev \
+       libmpg123-dev libopenmpt-dev libimgui-dev libstb-dev fonts-dejavu-core \
+       libmp3lame-dev libfreetype-dev \
+       libgtest-dev xvfb xauth xdotool unar \
+       libbenchmark-dev zlib1g-dev
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: deps configure build data run test test-asan bench clean
+
+deps:
+	@missing=$$(for p in $(DEPS); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+configure: deps
+	cmake --preset $(PRESET)
+
+build: configure
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+# The data the show plays from lands in $(BUILD)/run (made by the build once the generator exists).
+data: build
+
+run: data
+	@cd $(BUILD)/run && \
+	if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "There is no display to show the setup dialog and the show on."; \
+	  echo "Run it on a virtual one instead:  xvfb-run -a make run"; \
+	  exit 1; \
+	fi; \
+	../bin/show
+
+test: build
+	cd $(BUILD) && xvfb-run -a -s "-screen 0 1024x768x24" \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+test-asan:
+	$(MAKE) test PRESET=asan BUILD=build-asan
+
+bench: build
+	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+clean:
+	rm -rf build build-asan build-fuzz

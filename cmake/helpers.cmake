@@ -1,0 +1,47 @@
+# Small helpers shared by the folders.
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+# tests/, tools/, bench/ and fuzz/ use it so each subsystem owns its own subfolder.
+function(show_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# show_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [LABELS gl])
+# A GoogleTest binary registered with CTest, one CTest entry per test case.
+# Tests labelled gl need a display; `make test` runs the suite under Xvfb.
+function(show_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${T_NAME}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "SDL_AUDIODRIVER=dummy"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# show_add_fuzz_target(NAME name SOURCES a.cpp LIBS lib... [CORPUS dir])
+# With SHOW_FUZZ (clang) it is a libFuzzer binary. Otherwise it is linked with a
+# replay driver that feeds each file named on the command line once, and CTest
+# replays the seed corpus (when given) so the target keeps building and running.
+function(show_add_fuzz_target)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(SHOW_FUZZ)
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  else()
+    add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  endif()
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(F_CORPUS AND NOT SHOW_FUZZ)
+    add_test(NAME fuzz_replay_${F_NAME} COMMAND ${F_NAME} ${F_CORPUS})
+  endif()
+endfunction()

@@ -1,0 +1,7 @@
+#include "effects/effect_list.h"
+
+EffectList createShowEffects()
+{
+    EffectList effects;
+    return effects;
+}

@@ -1,0 +1,6 @@
+#pragma once
+// The show's effects in the order of the timeline table.
+
+#include "shell/demo_driver.h"
+
+EffectList createShowEffects();

@@ -1,0 +1,16 @@
+#pragma once
+// GL entry points that are not part of OpenGL 1.1, fetched by name from the
+// driver of the current context.
+
+namespace platform {
+
+using GlProc = void (*)();
+using GlProcLookup = GlProc (*)(const char* name);
+
+// nullptr when the driver does not have the entry point.
+GlProc glProcAddress(const char* name);
+
+// Replaces the driver's lookup (tests use a table of their own); nullptr puts it back.
+void useGlProcLookup(GlProcLookup lookup);
+
+} // namespace platform

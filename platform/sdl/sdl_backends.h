@@ -1,0 +1,25 @@
+#pragma once
+// The system backends of the platform services on SDL2. Only platform/ sees this.
+
+#include "platform/clock.h"
+#include "platform/dialog.h"
+#include "platform/display.h"
+#include "platform/gl_procs.h"
+#include "platform/message_box.h"
+#include "platform/window.h"
+
+namespace platform::sdl {
+
+Clock& systemClock();
+Display& systemDisplay();
+WindowSystem& systemWindowSystem();
+MessageBoxes& systemMessageBoxes();
+DialogHost& systemDialogHost();
+GlProc systemGlProcAddress(const char* name);
+
+// Starts SDL's video subsystem once. With no display at all and allowOffscreen,
+// falls back to the offscreen driver (GL without a screen). False when video
+// cannot start; the reason goes to stderr.
+bool initVideo(bool allowOffscreen);
+
+} // namespace platform::sdl

@@ -1,0 +1,105 @@
+#include "shell/demo_driver.h"
+
+#include <GL/gl.h>
+
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "shell/display_window.h"
+#include "shell/setup_dialog.h"
+
+std::atomic<bool> flashFlag{false};
+uint32_t flashCounter = 0;
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the audio thread writes flashFlag without a lock");
+
+namespace {
+
+constexpr const char* kDefaultMusicPath = "musik.mp3";
+
+void showError(const char* text, const char* caption)
+{
+    platform::messageBox(text, caption, platform::MessageIcon::Error);
+}
+
+// White over the whole frame the effects have just drawn; the renders of the
+// next frame get flashFlag.
+void flashIfDue(uint32_t t)
+{
+    if (t <= kFlashStartMs)
+        return;
+    if (flashCounter == kFlashPeriodFrames) {
+        flashCounter = 0;
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+        flashFlag = true;
+    }
+    ++flashCounter;
+}
+
+} // namespace
+
+int runDemo(EffectFactory createEffects)
+{
+    if (!runSetupDialog(kDefaultMusicPath))
+        return 0;
+
+    const RunSettings& settings = runSettings;
+    if (!createDisplayWindow(settings.width, settings.height, settings.refreshRate, settings.bitsPerPixel,
+                             settings.fullscreen != 0)) {
+        showError("The selected screenmode is not supported!", "Error");
+        return 0;
+    }
+    glEnable(GL_TEXTURE_2D);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    EffectList effects = createEffects();
+
+    // Loading screen: one effect per step.
+    const size_t count = effects.size();
+    for (size_t i = 0; i < count; ++i) {
+        presentFrame();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const EffectWindow& window = effectWindows[i];
+        if (!effects[i]->load(settings.width, settings.height, window.startMs, window.endMs)) {
+            destroyDisplayWindow();
+            showError("Error loading effect!", "Error!");
+            // The effects themselves are left as they are; the program ends now.
+            effects.clear();
+            effects.shrink_to_fit();
+            return 0;
+        }
+    }
+    presentFrame();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // Show time is an unsigned difference from start, so a wrap of the tick
+    // count changes nothing. The loop tests the previous pass's t, so the last
+    // pass may draw at 172000 ms or later.
+    const uint32_t start = platform::tickCount();
+    uint32_t previous = 0;
+    uint32_t t = platform::tickCount() - start;
+    if (!quitRequested) {
+        while (t < kShowLengthMs) {
+            t = platform::tickCount() - start;
+            const uint32_t dt = t - previous;
+            previous = t;
+            for (Effect* effect : effects)
+                if (effect->isActive(t))
+                    effect->render(t, dt, flashFlag);
+            flashFlag = false;
+            flashIfDue(t);
+            presentFrame();
+            if (quitRequested)
+                break;
+        }
+    }
+
+    destroyDisplayWindow();
+    for (Effect* effect : effects)
+        delete effect;
+    effects.clear();
+    return 0;
+}
