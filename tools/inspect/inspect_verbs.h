@@ -1,0 +1,10 @@
+#pragma once
+// The verbs of `inspect`. Each verb lives in a file of its own and gets the
+// arguments after its name; it returns the process's exit status.
+
+struct InspectVerb {
+    const char* name;
+    const char* usage; // one line: the arguments after the verb
+    const char* about; // one line: what it prints
+    int (*run)(int argc, char** argv);
+};
