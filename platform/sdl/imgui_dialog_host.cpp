@@ -21,7 +21,7 @@ namespace platform::sdl {
 namespace {
 
 // A clear sans-serif face near the template's 8-point font (13 pixels high at 96 dpi).
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
 constexpr float kFontPixels = 13.0f;
 
 ImVec2 toPixels(int x, int y) { return ImVec2(float(dialogUnitsToPixelsX(x)), float(dialogUnitsToPixelsY(y))); }
