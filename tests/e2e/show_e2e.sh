@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Drives the real show binary on an X display with xdotool: the setup dialog
+# appears, boxes are clicked at their template places, Enter opens the show
+# window, Escape ends the show with exit status 0.
+#
+# usage: show_e2e.sh SHOW_BINARY RUN_DIR CASE
+#   CASE windowed:   tick "Windowed" and "Default screenmode" -> 640x480 "Dirad ArezOZ uzezudod"
+#   CASE fullscreen: no box ticked -> list item 0 in fullscreen, titled "Visualizer"
+#   CASE cancel:     Escape in the dialog -> no show window, exit status 0
+set -euo pipefail
+show=$1 rundir=$2 case=$3
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+
+fail() { echo "FAIL: $*" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
+# Waits for a window of the show's process with exactly this name; prints its id.
+find_window() {
+  local name=$1 id=""
+  for _ in $(seq 1 200); do
+    id=$(xdotool search --onlyvisible --pid "$pid" --name "^$name\$" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+# Dialog units to pixels for the dialog's 8-point font: x * 6 / 4, y * 13 / 8.
+click_dlu() {
+  local window=$1 x=$2 y=$3 w=$4 h=$5
+  # The check mark sits at the left of the control's rectangle.
+  xdotool mousemove --window "$window" $(( x * 6 / 4 + 6 )) $(( (y + h / 2) * 13 / 8 )) click 1
+  sleep 0.3
+}
+
+cd "$rundir"
+SDL_AUDIODRIVER=dummy "$show" > e2e_$case.log 2>&1 &
+pid=$!
+
+dialog=$(find_window Setup) || fail "no Setup dialog"
+geometry=$(xdotool getwindowgeometry "$dialog" | awk '/Geometry/ {print $2}')
+[ "$geometry" = "268x297" ] || fail "dialog is $geometry, not 268x297 (179 x 183 dialog units)"
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+
+case $case in
+  windowed)
+    click_dlu "$dialog" 17 94 50 10   # "Windowed"
+    click_dlu "$dialog" 81 94 79 10   # "Default screenmode"
+    title="Dirad ArezOZ uzezudod" want="640x480" ;;
+  fullscreen)
+    title="Visualizer" want="" ;;
+  cancel)
+    xdotool key Escape
+    wait "$pid" && status=0 || status=$?
+    [ "$status" = 0 ] || fail "exit status $status after Cancel"
+    echo "ok: cancelled, exit status 0"
+    exit 0 ;;
+esac
+xdotool key Return
+
+window=$(find_window "$title") || fail "no show window titled \"$title\""
+geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+[ -z "$want" ] || [ "$geometry" = "$want" ] || fail "show window is $geometry, not $want"
+sleep 1
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key Escape
+for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "still running 10 s after Escape"
+wait "$pid" && status=0 || status=$?
+[ "$status" = 0 ] || { cat e2e_$case.log >&2; fail "exit status $status"; }
+echo "ok: $title $geometry, Escape, exit status 0"
