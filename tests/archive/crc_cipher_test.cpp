@@ -1,0 +1,173 @@
+// CRC-32 against published check values, and the block cipher's key schedule
+// and round trip.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "archive/cipher.h"
+#include "archive/crc32.h"
+
+namespace {
+
+uint32_t crcOf(const std::string& s)
+{
+    return ~crc32Update(0xFFFFFFFFu, s.data(), s.size());
+}
+
+TEST(Crc32, KnownValues)
+{
+    initCrcTable();
+    struct Case {
+        std::string bytes;
+        uint32_t crc;
+    };
+    const Case cases[] = {
+        {"", 0x00000000u},
+        {"abc", 0x352441C2u},
+        {"123456789", 0xCBF43926u},
+        {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
+        {std::string(1, '\0'), 0xD202EF8Du},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(crcOf(c.bytes), c.crc) << '"' << c.bytes << '"';
+}
+
+TEST(Crc32, TableIsTheReflectedPolynomial)
+{
+    initCrcTable();
+    EXPECT_EQ(crcTable[0], 0u);
+    EXPECT_EQ(crcTable[1], 0x77073096u);
+    EXPECT_EQ(crcTable[128], 0xEDB88320u);
+    EXPECT_EQ(crcTable[255], 0x2D02EF8Du);
+}
+
+TEST(Crc32, PiecewiseEqualsWhole)
+{
+    // The eight-byte fast path and the byte tail must agree at every split.
+    std::vector<uint8_t> bytes(1000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 131 + (i >> 3));
+    uint32_t whole = crc32Update(0xFFFFFFFFu, bytes.data(), bytes.size());
+    uint32_t slow = 0xFFFFFFFFu;
+    for (uint8_t b : bytes)
+        slow = crcTable[(slow ^ b) & 0xFF] ^ (slow >> 8);
+    EXPECT_EQ(whole, slow);
+    for (size_t split : {1u, 7u, 8u, 9u, 500u, 999u}) {
+        uint32_t crc = crc32Update(0xFFFFFFFFu, bytes.data(), split);
+        crc = crc32Update(crc, bytes.data() + split, bytes.size() - split);
+        EXPECT_EQ(crc, whole) << "split at " << split;
+    }
+}
+
+struct Keys {
+    uint32_t key[4];
+    uint8_t table[256];
+    bool operator==(const Keys& o) const
+    {
+        return !std::memcmp(key, o.key, sizeof key) && !std::memcmp(table, o.table, sizeof table);
+    }
+};
+
+Keys saveKeys()
+{
+    Keys k;
+    std::memcpy(k.key, cipherKey, sizeof k.key);
+    std::memcpy(k.table, substTable, sizeof k.table);
+    return k;
+}
+
+void loadKeys(const Keys& k)
+{
+    std::memcpy(cipherKey, k.key, sizeof k.key);
+    std::memcpy(substTable, k.table, sizeof k.table);
+}
+
+TEST(Cipher, InitialTableIsAPermutation)
+{
+    std::vector<uint8_t> sorted(initialSubstTable, initialSubstTable + 256);
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(sorted[i], i);
+    EXPECT_EQ(initialSubstTable[0], 215);
+    EXPECT_EQ(initialSubstTable[255], 84);
+}
+
+TEST(Cipher, EmptyPasswordLeavesTheStartingKey)
+{
+    setCryptKeys("");
+    const uint32_t start[4] = {0xB4C5A713u, 0x9A4E55D6u, 0x4484B942u, 0xE3A0B791u};
+    EXPECT_EQ(0, std::memcmp(cipherKey, start, sizeof start));
+    EXPECT_EQ(0, std::memcmp(substTable, initialSubstTable, 256));
+}
+
+TEST(Cipher, PasswordsShuffleTheTableAndChangeTheKey)
+{
+    // A one-character password pairs its character with the terminating zero.
+    const std::string longest(255, 'x');
+    std::vector<Keys> seen;
+    for (const char* pw : {"a", "b", "ab", "secret", longest.c_str()}) {
+        setCryptKeys(pw);
+        Keys k = saveKeys();
+        std::vector<uint8_t> sorted(k.table, k.table + 256);
+        std::sort(sorted.begin(), sorted.end());
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(sorted[i], i) << pw << ": the table stays a permutation";
+        EXPECT_NE(0, std::memcmp(k.table, initialSubstTable, 256)) << pw;
+        for (const Keys& other : seen)
+            EXPECT_FALSE(k == other) << pw;
+        seen.push_back(k);
+        setCryptKeys(pw);
+        EXPECT_TRUE(saveKeys() == k) << pw << ": key set-up is repeatable";
+    }
+}
+
+TEST(Cipher, RoundTripLeavesEqualKeyStates)
+{
+    for (const char* pw : {"a", "password", "a much longer password than sixteen bytes"}) {
+        setCryptKeys(pw);
+        Keys start = saveKeys();
+
+        // Three blocks in a row, so each block's key depends on the ones before.
+        uint8_t plain[48];
+        for (int i = 0; i < 48; ++i)
+            plain[i] = uint8_t(i * 7 + 1);
+        uint8_t data[48];
+        std::memcpy(data, plain, 48);
+        for (int b = 0; b < 3; ++b)
+            encryptBlock(data + 16 * b);
+        Keys afterEncrypt = saveKeys();
+        EXPECT_NE(0, std::memcmp(data, plain, 48));
+
+        loadKeys(start);
+        for (int b = 0; b < 3; ++b)
+            decryptBlock(data + 16 * b);
+        EXPECT_EQ(0, std::memcmp(data, plain, 48)) << pw;
+        EXPECT_TRUE(saveKeys() == afterEncrypt) << pw;
+    }
+}
+
+TEST(Cipher, KeyAdvancesSoEqualBlocksEncipherDifferently)
+{
+    setCryptKeys("key");
+    uint8_t a[16] = {}, b[16] = {};
+    encryptBlock(a);
+    encryptBlock(b);
+    EXPECT_NE(0, std::memcmp(a, b, 16));
+}
+
+TEST(Cipher, UpdateKeysFoldsCrcEntries)
+{
+    setCryptKeys("");
+    uint8_t block[16] = {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    updateKeys(block);
+    // Zero bytes fold in crcTable[0] = 0, so only the first four bytes count.
+    EXPECT_EQ(cipherKey[0], 0xB4C5A713u ^ crcTable[1]);
+    EXPECT_EQ(cipherKey[1], 0x9A4E55D6u ^ crcTable[2]);
+    EXPECT_EQ(cipherKey[2], 0x4484B942u ^ crcTable[3]);
+    EXPECT_EQ(cipherKey[3], 0xE3A0B791u ^ crcTable[4]);
+}
+
+} // namespace
