@@ -12,11 +12,13 @@ function(show_add_subfolders)
   endforeach()
 endfunction()
 
-# show_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [LABELS gl])
+# show_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [LABELS gl] [TAKES_FOCUS])
 # A GoogleTest binary registered with CTest, one CTest entry per test case.
 # Tests labelled gl need a display; `make test` runs the suite under Xvfb.
+# TAKES_FOCUS: the tests open windows that take the keyboard focus, so they
+# never run beside the end-to-end tests that click and type into the show.
 function(show_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "TAKES_FOCUS" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -24,6 +26,9 @@ function(show_add_test)
   set(properties ENVIRONMENT "SDL_AUDIODRIVER=dummy")
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")
+  endif()
+  if(T_TAKES_FOCUS)
+    list(APPEND properties RESOURCE_LOCK x_input)
   endif()
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

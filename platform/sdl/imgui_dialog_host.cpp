@@ -8,6 +8,7 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -130,10 +131,26 @@ void renderFrame(SDL_Window* window)
     SDL_GL_SwapWindow(window);
 }
 
+// The pointer as the dialog window's own mouse events place it. The SDL
+// backend only reads the pointer while the window has the keyboard focus,
+// which a click may arrive before (no window manager, or a slow one).
+ImVec2 pointer(-FLT_MAX, -FLT_MAX);
+
+void trackPointer(const SDL_Event& event)
+{
+    if (event.type == SDL_MOUSEMOTION)
+        pointer = ImVec2(float(event.motion.x), float(event.motion.y));
+    else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+        pointer = ImVec2(float(event.button.x), float(event.button.y));
+    else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE)
+        pointer = ImVec2(-FLT_MAX, -FLT_MAX);
+}
+
 void newFrame()
 {
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    ImGui::GetIO().MousePos = pointer;
     ImGui::NewFrame();
 }
 
@@ -161,6 +178,7 @@ bool ImGuiDialog::chooseFile(const OpenFileRequest& request, std::string& path)
             SDL_Event event;
             while (SDL_PollEvent(&event)) {
                 ImGui_ImplSDL2_ProcessEvent(&event);
+                trackPointer(event);
                 if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) ||
                     (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
                     result = -1;
@@ -259,6 +277,7 @@ public:
             bool ok = false, cancel = false;
             while (SDL_PollEvent(&event)) {
                 ImGui_ImplSDL2_ProcessEvent(&event);
+                trackPointer(event);
                 if (event.type == SDL_QUIT ||
                     (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
                     cancel = true;

@@ -26,6 +26,9 @@ find_window() {
   done
   return 1
 }
+# Sends a key to one window. The window may be gone before the key's release
+# arrives (the key closes it), so a failed release is not a failure.
+press() { xdotool key --window "$1" "$2" 2>/dev/null || true; }
 # Dialog units to pixels for the dialog's 8-point font: x * 6 / 4, y * 13 / 8.
 click_dlu() {
   local window=$1 x=$2 y=$3 w=$4 h=$5
@@ -41,6 +44,7 @@ pid=$!
 dialog=$(find_window Setup) || fail "no Setup dialog"
 geometry=$(xdotool getwindowgeometry "$dialog" | awk '/Geometry/ {print $2}')
 [ "$geometry" = "268x297" ] || fail "dialog is $geometry, not 268x297 (179 x 183 dialog units)"
+# The dialog takes clicks while it has the focus.
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
 
 case $case in
@@ -51,20 +55,19 @@ case $case in
   fullscreen)
     title="Visualizer" want="" ;;
   cancel)
-    xdotool key Escape
+    press "$dialog" Escape
     wait "$pid" && status=0 || status=$?
     [ "$status" = 0 ] || fail "exit status $status after Cancel"
     echo "ok: cancelled, exit status 0"
     exit 0 ;;
 esac
-xdotool key Return
+press "$dialog" Return
 
 window=$(find_window "$title") || fail "no show window titled \"$title\""
 geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
 [ -z "$want" ] || [ "$geometry" = "$want" ] || fail "show window is $geometry, not $want"
 sleep 1
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key Escape
+press "$window" Escape
 for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "still running 10 s after Escape"
 wait "$pid" && status=0 || status=$?
