@@ -1,0 +1,161 @@
+#include "tools/rar_writer/pack_job.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The reader matches names ignoring ASCII case, with '\', '/' and '_' alike;
+// two members with the same key could never both be extracted.
+std::string matchKey(const std::string& name)
+{
+    std::string key = name;
+    for (char& c : key) {
+        if (c == '\\' || c == '/')
+            c = '_';
+        else if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return key;
+}
+
+bool readWholeFile(const fs::path& path, std::vector<uint8_t>& bytes, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (!in || ec) {
+        error = "cannot read " + path.string();
+        return false;
+    }
+    if (size > ArchiveWriter::kMaxMemberSize) {
+        error = path.string() + " is larger than 256 MiB, the most the archive reader takes";
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(size));
+    if (size && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+        error = "cannot read " + path.string();
+        return false;
+    }
+    // The file may have grown since its size was taken; the member holds what was read.
+    return true;
+}
+
+} // namespace
+
+bool collectPackInputs(const std::vector<std::string>& roots, const fs::path& exclude,
+                       std::vector<PackInput>& inputs, std::string& error)
+{
+    inputs.clear();
+    for (const std::string& root : roots) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(root, ec);
+        if (ec || !fs::exists(status)) {
+            error = "cannot find " + root;
+            return false;
+        }
+        if (fs::is_regular_file(status)) {
+            inputs.push_back({fs::path(root).filename().generic_string(), root});
+            continue;
+        }
+        if (!fs::is_directory(status)) {
+            error = root + " is neither a file nor a folder";
+            return false;
+        }
+        fs::recursive_directory_iterator it(root, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            std::error_code typeError;
+            if (!it->is_regular_file(typeError))
+                continue;
+            std::error_code same;
+            if (!exclude.empty() && fs::equivalent(it->path(), exclude, same))
+                continue;
+            inputs.push_back({fs::relative(it->path(), root).generic_string(), it->path()});
+        }
+        if (ec) {
+            error = "cannot list " + root + ": " + ec.message();
+            return false;
+        }
+    }
+    std::sort(inputs.begin(), inputs.end(), [](const PackInput& a, const PackInput& b) { return a.name < b.name; });
+    std::map<std::string, std::string> seen;
+    for (const PackInput& input : inputs) {
+        if (input.name.size() > ArchiveWriter::kMaxNameLength) {
+            error = "the name " + input.name + " is longer than " +
+                    std::to_string(ArchiveWriter::kMaxNameLength) + " bytes";
+            return false;
+        }
+        auto [where, fresh] = seen.emplace(matchKey(input.name), input.name);
+        if (!fresh) {
+            error = "the names " + where->second + " and " + input.name +
+                    " would be the same member (case, '/', '\\' and '_' do not count)";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeArchiveFile(const std::vector<PackInput>& inputs, const PackSettings& settings, const fs::path& outputPath,
+                      PackSummary& summary, std::string& error, const PackProgress& progress)
+{
+    summary = PackSummary{};
+    if (settings.password.size() > ArchiveWriter::kMaxPasswordLength) {
+        error = "the password is longer than " + std::to_string(ArchiveWriter::kMaxPasswordLength) + " bytes";
+        return false;
+    }
+    fs::path temporary = outputPath;
+    temporary += ".part";
+    FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out) {
+        error = "cannot create " + temporary.string();
+        return false;
+    }
+    auto fail = [&](const std::string& message) {
+        std::fclose(out);
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        error = message;
+        return false;
+    };
+    auto write = [&](const std::vector<uint8_t>& bytes) {
+        summary.archiveBytes += bytes.size();
+        return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    };
+
+    ArchiveWriter writer(settings);
+    if (!write(writer.archiveStart()))
+        return fail("cannot write " + temporary.string());
+    std::vector<uint8_t> bytes;
+    for (const PackInput& input : inputs) {
+        std::string readError;
+        if (!readWholeFile(input.path, bytes, readError))
+            return fail(readError);
+        if (!write(writer.memberBlock(input.name, bytes.data(), bytes.size())))
+            return fail("cannot write " + temporary.string());
+        ++summary.files;
+        summary.inputBytes += bytes.size();
+        summary.storedMembers += writer.lastMember().stored;
+        summary.audioMembers += writer.lastMember().audio;
+        if (progress)
+            progress(input, writer.lastMember(), summary.files, summary.inputBytes);
+    }
+    if (std::fclose(out) != 0) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        error = "cannot write " + temporary.string();
+        return false;
+    }
+    std::error_code ec;
+    fs::rename(temporary, outputPath, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        error = "cannot move the archive into place at " + outputPath.string();
+        return false;
+    }
+    return true;
+}

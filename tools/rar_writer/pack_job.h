@@ -1,0 +1,43 @@
+#pragma once
+// A whole pack: which files go in under which names, and writing them into an
+// archive file.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/rar_writer/archive_writer.h"
+
+struct PackInput {
+    std::string name;            // member name: path relative to its root, forward slashes
+    std::filesystem::path path;  // where the bytes are read from
+};
+
+// Every regular file under each root (a root that is a file stands for
+// itself, named by its file name), sorted by member name. Files equivalent to
+// `exclude` (the archive being written) are left out. Fails with a message on
+// an unreadable root, a name the reader cannot tell from another one (case
+// and '\', '/', '_' do not count), or a name longer than the reader takes.
+bool collectPackInputs(const std::vector<std::string>& roots, const std::filesystem::path& exclude,
+                       std::vector<PackInput>& inputs, std::string& error);
+
+struct PackSummary {
+    size_t files = 0;
+    uint64_t inputBytes = 0;
+    uint64_t archiveBytes = 0;
+    size_t storedMembers = 0;
+    size_t audioMembers = 0;
+};
+
+// Called after each member with the member, how it went in, and the members
+// and input bytes done so far.
+using PackProgress = std::function<void(const PackInput& input, const ArchiveWriter::MemberInfo& member,
+                                        size_t membersDone, uint64_t bytesDone)>;
+
+// Writes the archive to a temporary file next to outputPath and moves it into
+// place only when complete, so a failed pack never leaves a partial archive.
+bool writeArchiveFile(const std::vector<PackInput>& inputs, const PackSettings& settings,
+                      const std::filesystem::path& outputPath, PackSummary& summary, std::string& error,
+                      const PackProgress& progress = {});

@@ -1,0 +1,707 @@
+#include "tools/rar_writer/rar20_encoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "tools/rar_writer/bit_writer.h"
+#include "tools/rar_writer/huffman_code.h"
+
+namespace {
+
+// Symbol layout of the unpacker's tables.
+constexpr int kMainSymbols = 298;   // literals, 256 repeat, 257..260 old distances, 261..268 short, 269 tables, 270.. matches
+constexpr int kDistSymbols = 48;
+constexpr int kRepSymbols = 28;
+constexpr int kLzTableSize = kMainSymbols + kDistSymbols + kRepSymbols; // 374
+constexpr int kAudioSymbols = 257;  // 256 deltas and the table change
+constexpr int kBitLengthSymbols = 19;
+constexpr int kMaxCodeLength = 15;
+
+constexpr int kRepeatLastSymbol = 256;
+constexpr int kFirstOldDistanceSymbol = 257;
+constexpr int kFirstShortSymbol = 261;
+constexpr int kTableChangeSymbol = 269;
+constexpr int kFirstMatchSymbol = 270;
+constexpr int kAudioTableChangeSymbol = 256;
+
+constexpr uint8_t kLengthBase[28] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20,
+                                     24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
+constexpr uint8_t kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+constexpr uint32_t kDistBase[48] = {
+    0, 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256, 384, 512, 768, 1024, 1536, 2048, 3072,
+    4096, 6144, 8192, 12288, 16384, 24576, 32768, 49152, 65536, 98304, 131072, 196608, 262144, 327680,
+    393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
+constexpr uint8_t kDistBits[48] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10,
+                                   11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 16, 16, 16, 16, 16, 16,
+                                   16, 16, 16, 16, 16, 16};
+constexpr uint8_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
+constexpr uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+
+// Longest match the unpacker can produce: length slot 27 at its largest
+// (224 + 31) plus 3, plus the two far-distance increments.
+constexpr uint32_t kMaxMatch = 260;
+
+// A new match (symbols 270..297) codes its length less 3 and less one for each
+// of the distance thresholds 0x2000 and 0x40000 it reaches.
+uint32_t newMatchBonus(uint32_t distance) { return (distance >= 0x2000) + (distance >= 0x40000); }
+// An old-distance match (257..260) codes its length less 2 and less one for
+// each of the thresholds 0x101, 0x2000 and 0x40000.
+uint32_t oldMatchBonus(uint32_t distance)
+{
+    return (distance >= 0x101) + (distance >= 0x2000) + (distance >= 0x40000);
+}
+
+int lengthSlot(uint32_t value) // value 0..255
+{
+    int slot = 27;
+    while (kLengthBase[slot] > value)
+        --slot;
+    return slot;
+}
+int distanceSlot(uint32_t value) // value = distance - 1
+{
+    return static_cast<int>(std::upper_bound(kDistBase, kDistBase + 48, value) - kDistBase) - 1;
+}
+int shortSlot(uint32_t value) // value = distance - 1, 0..255
+{
+    int slot = 7;
+    while (kShortBase[slot] > value)
+        --slot;
+    return slot;
+}
+
+struct LevelSettings {
+    int chainDepth;     // hash-chain candidates looked at per position
+    uint32_t niceLength; // a match this long ends the search
+    bool lazy;          // look one byte ahead before taking a match
+};
+LevelSettings levelSettings(int level)
+{
+    switch (level) {
+    case 1: return {8, 32, false};
+    case 2: return {16, 64, true};
+    case 3: return {64, 128, true};
+    case 4: return {256, kMaxMatch, true};
+    default: return {1024, kMaxMatch, true};
+    }
+}
+
+// A run-length coded code length: symbols 0..15 add to the old length, 16
+// repeats the previous length 3..6 times, 17 and 18 write 3..10 and 11..138 zeros.
+struct LengthCode {
+    uint8_t symbol;
+    uint8_t extraBits;
+    uint8_t extra;
+};
+
+std::vector<LengthCode> runLengthCode(const uint8_t* lengths, const uint8_t* old, int size)
+{
+    std::vector<LengthCode> codes;
+    int i = 0;
+    while (i < size) {
+        if (lengths[i] == 0) {
+            int run = 1;
+            while (i + run < size && lengths[i + run] == 0 && run < 138)
+                ++run;
+            if (run >= 11) {
+                codes.push_back({18, 7, static_cast<uint8_t>(run - 11)});
+                i += run;
+                continue;
+            }
+            if (run >= 3) {
+                codes.push_back({17, 3, static_cast<uint8_t>(run - 3)});
+                i += run;
+                continue;
+            }
+        } else if (i > 0 && lengths[i] == lengths[i - 1]) {
+            int run = 1;
+            while (i + run < size && lengths[i + run] == lengths[i - 1] && run < 6)
+                ++run;
+            // Where the old lengths already agree, plain zero changes code
+            // better than a repeat.
+            bool allUnchanged = true;
+            for (int j = i; j < i + run; ++j)
+                allUnchanged = allUnchanged && lengths[j] == old[j];
+            if (run >= 3 && !allUnchanged) {
+                codes.push_back({16, 2, static_cast<uint8_t>(run - 3)});
+                i += run;
+                continue;
+            }
+        }
+        codes.push_back({static_cast<uint8_t>((lengths[i] - old[i]) & 15), 0, 0});
+        ++i;
+    }
+    return codes;
+}
+
+// A table read as the unpacker takes it: header bits, the bit-length table
+// and the run-length coded lengths.
+struct TableCoding {
+    bool keepOld = false;
+    std::vector<LengthCode> codes;
+    std::vector<uint8_t> bitLengths;
+    size_t bits = 0;
+};
+
+TableCoding planTable(const uint8_t* lengths, int size, const Rar20StreamState& state, bool audio, int channels)
+{
+    static const uint8_t kZeros[1028] = {};
+    auto plan = [&](bool keepOld) {
+        TableCoding t;
+        t.keepOld = keepOld;
+        t.codes = runLengthCode(lengths, keepOld ? state.lengths.data() : kZeros, size);
+        std::vector<uint32_t> counts(kBitLengthSymbols, 0);
+        for (const LengthCode& c : t.codes)
+            ++counts[c.symbol];
+        t.bitLengths = buildCodeLengths(counts, kMaxCodeLength);
+        t.bits = 2 + (audio ? 2 : 0) + 4 * kBitLengthSymbols;
+        for (const LengthCode& c : t.codes)
+            t.bits += t.bitLengths[c.symbol] + c.extraBits;
+        return t;
+    };
+    TableCoding fresh = plan(false);
+    // Coding against the old lengths needs the same layout as the last read;
+    // the unpacker's old lengths past that layout are not to be relied on.
+    const bool sameLayout = state.haveTables && state.audioMode == audio &&
+                            (!audio || state.channels == channels) && state.tableSize == size;
+    if (sameLayout) {
+        TableCoding delta = plan(true);
+        if (delta.bits < fresh.bits)
+            return delta;
+    }
+    return fresh;
+}
+
+// Writes a planned table read and makes it the state's tables in force.
+void writeTable(BitWriter& out, const TableCoding& t, const uint8_t* lengths, int size, Rar20StreamState& state,
+                bool audio, int channels)
+{
+    out.put(audio ? 1 : 0, 1);
+    out.put(t.keepOld ? 1 : 0, 1);
+    if (audio)
+        out.put(static_cast<uint32_t>(channels - 1), 2);
+    for (uint8_t l : t.bitLengths)
+        out.put(l, 4);
+    const std::vector<uint16_t> codes = canonicalCodes(t.bitLengths);
+    for (const LengthCode& c : t.codes) {
+        out.put(codes[c.symbol], t.bitLengths[c.symbol]);
+        if (c.extraBits)
+            out.put(c.extra, c.extraBits);
+    }
+    std::copy(lengths, lengths + size, state.lengths.begin());
+    state.tableSize = size;
+    state.haveTables = true;
+    state.audioMode = audio;
+    if (audio) {
+        state.channels = channels;
+        if (state.currentChannel >= channels)
+            state.currentChannel = 0;
+    }
+}
+
+// Bits the counted symbols take with the given lengths; "infinite" when a
+// used symbol has no code.
+uint64_t dataBits(const uint32_t* counts, const uint8_t* lengths, int size)
+{
+    uint64_t bits = 0;
+    for (int s = 0; s < size; ++s) {
+        if (!counts[s])
+            continue;
+        if (!lengths[s])
+            return std::numeric_limits<uint64_t>::max() / 4;
+        bits += uint64_t(counts[s]) * lengths[s];
+    }
+    return bits;
+}
+
+// Codes of the tables in force, rebuilt whenever the tables change.
+struct CodeBook {
+    std::vector<uint16_t> main, dist, rep;         // LZ mode
+    std::vector<std::vector<uint16_t>> audio;      // audio mode, one per channel
+    void build(const Rar20StreamState& state)
+    {
+        const uint8_t* l = state.lengths.data();
+        if (state.audioMode) {
+            audio.clear();
+            for (int c = 0; c < state.channels; ++c)
+                audio.push_back(canonicalCodes(std::vector<uint8_t>(l + c * kAudioSymbols, l + (c + 1) * kAudioSymbols)));
+        } else {
+            main = canonicalCodes(std::vector<uint8_t>(l, l + kMainSymbols));
+            dist = canonicalCodes(std::vector<uint8_t>(l + kMainSymbols, l + kMainSymbols + kDistSymbols));
+            rep = canonicalCodes(std::vector<uint8_t>(l + kMainSymbols + kDistSymbols, l + kLzTableSize));
+        }
+    }
+};
+
+// Writes the symbol that makes the unpacker read new tables, in the tables in force.
+void writeTableChange(BitWriter& out, const Rar20StreamState& state)
+{
+    CodeBook book;
+    book.build(state);
+    if (state.audioMode) {
+        const int c = state.currentChannel;
+        out.put(book.audio[c][kAudioTableChangeSymbol], state.lengths[c * kAudioSymbols + kAudioTableChangeSymbol]);
+    } else {
+        out.put(book.main[kTableChangeSymbol], state.lengths[kTableChangeSymbol]);
+    }
+}
+
+uint32_t tableChangeBits(const Rar20StreamState& state)
+{
+    if (!state.haveTables)
+        return 0;
+    if (state.audioMode)
+        return state.lengths[state.currentChannel * kAudioSymbols + kAudioTableChangeSymbol];
+    return state.lengths[kTableChangeSymbol];
+}
+
+// Ends a member's bits. After a member's last symbol the unpacker decodes one
+// more when at least five bytes follow its position, and reads new tables if
+// that symbol is the table change; other readers look a few bytes ahead of
+// the last symbol. So the tail is a symbol that changes nothing, then two zero
+// bytes, padded to a multiple of blockAlign bytes.
+std::vector<uint8_t> finishMember(BitWriter& out, const Rar20StreamState& state, size_t blockAlign)
+{
+    CodeBook book;
+    book.build(state);
+    if (state.audioMode) {
+        const int c = state.currentChannel;
+        const uint8_t* l = state.lengths.data() + c * kAudioSymbols;
+        for (int s = 0; s < kAudioTableChangeSymbol; ++s)
+            if (l[s]) {
+                out.put(book.audio[c][s], l[s]);
+                break;
+            }
+    } else {
+        for (int s = 0; s < kMainSymbols; ++s)
+            if (s != kTableChangeSymbol && state.lengths[s]) {
+                out.put(book.main[s], state.lengths[s]);
+                break;
+            }
+    }
+    std::vector<uint8_t> bytes = out.finish();
+    const size_t size = bytes.size() + 2;
+    bytes.resize((size + blockAlign - 1) / blockAlign * blockAlign, 0);
+    return bytes;
+}
+
+} // namespace
+
+// One coded LZ event: the main symbol with its extra bits, then optionally a
+// symbol of the distance or repeat-length table with its extra bits.
+struct Rar20Encoder::Token {
+    uint16_t symbol;
+    uint8_t bitsA = 0;
+    uint8_t subTable = 0; // 0 none, 1 distance table, 2 repeat-length table
+    uint8_t sub = 0;
+    uint8_t bitsB = 0;
+    uint32_t extraA = 0;
+    uint32_t extraB = 0;
+};
+
+// Estimated bits per symbol, from the tables in force.
+struct Rar20Encoder::Prices {
+    uint16_t main[kMainSymbols];
+    uint16_t dist[kDistSymbols];
+    uint16_t rep[kRepSymbols];
+
+    void update(const Rar20StreamState& state)
+    {
+        if (!state.haveTables || state.audioMode) {
+            std::fill(main, main + 256, 8);
+            std::fill(main + 256, main + kMainSymbols, 8);
+            std::fill(dist, dist + kDistSymbols, 6);
+            std::fill(rep, rep + kRepSymbols, 5);
+            return;
+        }
+        // A symbol without a code gets one once used; price it as rare.
+        const uint8_t* l = state.lengths.data();
+        for (int s = 0; s < kMainSymbols; ++s)
+            main[s] = l[s] ? l[s] : 12;
+        for (int s = 0; s < kDistSymbols; ++s)
+            dist[s] = l[kMainSymbols + s] ? l[kMainSymbols + s] : 9;
+        for (int s = 0; s < kRepSymbols; ++s)
+            rep[s] = l[kMainSymbols + kDistSymbols + s] ? l[kMainSymbols + kDistSymbols + s] : 8;
+    }
+
+    int cost(const Token& t) const
+    {
+        int bits = main[t.symbol] + t.bitsA + t.bitsB;
+        if (t.subTable == 1)
+            bits += dist[t.sub];
+        else if (t.subTable == 2)
+            bits += rep[t.sub];
+        return bits;
+    }
+};
+
+Rar20Encoder::Rar20Encoder(int level) : level_(std::clamp(level, 1, 5)) {}
+
+void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& state, std::vector<uint8_t>& result,
+                            bool tablesFirst, size_t blockAlign)
+{
+    const LevelSettings settings = levelSettings(level_);
+    constexpr size_t kBlockTokens = 0x4000;
+    const uint8_t* h = window_.history();
+    const uint32_t end = start + size;
+
+    BitWriter out;
+    Prices prices;
+    prices.update(state);
+    std::vector<Token> tokens;
+    tokens.reserve(kBlockTokens);
+
+    auto flushBlock = [&]() {
+        uint32_t counts[kLzTableSize] = {};
+        for (const Token& t : tokens) {
+            ++counts[t.symbol];
+            if (t.subTable == 1)
+                ++counts[kMainSymbols + t.sub];
+            else if (t.subTable == 2)
+                ++counts[kMainSymbols + kDistSymbols + t.sub];
+        }
+        // The table change keeps a code so that later blocks can replace the tables.
+        std::vector<uint32_t> mainCounts(counts, counts + kMainSymbols);
+        mainCounts[kTableChangeSymbol] = std::max(mainCounts[kTableChangeSymbol], 1u);
+        uint8_t fresh[kLzTableSize];
+        const std::vector<uint8_t> m = buildCodeLengths(mainCounts, kMaxCodeLength);
+        const std::vector<uint8_t> d = buildCodeLengths(
+            std::vector<uint32_t>(counts + kMainSymbols, counts + kMainSymbols + kDistSymbols), kMaxCodeLength);
+        const std::vector<uint8_t> r = buildCodeLengths(
+            std::vector<uint32_t>(counts + kMainSymbols + kDistSymbols, counts + kLzTableSize), kMaxCodeLength);
+        std::copy(m.begin(), m.end(), fresh);
+        std::copy(d.begin(), d.end(), fresh + kMainSymbols);
+        std::copy(r.begin(), r.end(), fresh + kMainSymbols + kDistSymbols);
+
+        const bool mustChange = tablesFirst || !state.haveTables || state.audioMode;
+        const TableCoding plan = planTable(fresh, kLzTableSize, state, false, 1);
+        const uint64_t costFresh =
+            (tablesFirst ? 0 : tableChangeBits(state)) + plan.bits + dataBits(counts, fresh, kLzTableSize);
+        const uint64_t costKeep =
+            mustChange ? std::numeric_limits<uint64_t>::max() : dataBits(counts, state.lengths.data(), kLzTableSize);
+        if (costFresh < costKeep) {
+            if (!tablesFirst)
+                writeTableChange(out, state);
+            writeTable(out, plan, fresh, kLzTableSize, state, false, 1);
+            tablesFirst = false;
+            prices.update(state);
+        }
+        CodeBook book;
+        book.build(state);
+        const uint8_t* l = state.lengths.data();
+        for (const Token& t : tokens) {
+            out.put(book.main[t.symbol], l[t.symbol]);
+            if (t.bitsA)
+                out.put(t.extraA, t.bitsA);
+            if (t.subTable == 1)
+                out.put(book.dist[t.sub], l[kMainSymbols + t.sub]);
+            else if (t.subTable == 2)
+                out.put(book.rep[t.sub], l[kMainSymbols + kDistSymbols + t.sub]);
+            if (t.bitsB)
+                out.put(t.extraB, t.bitsB);
+        }
+        tokens.clear();
+    };
+
+    struct Choice {
+        uint32_t length = 0; // 0: take a literal
+        int savings = 0;     // bits saved against literals
+        uint32_t distance = 0;
+        Token token{0};
+    };
+
+    // The best way to code the bytes at pos, judged by bits saved against
+    // coding them as literals with the prices in force.
+    auto findBest = [&](uint32_t pos) {
+        Choice best;
+        const uint32_t maxLength = std::min<uint32_t>(kMaxMatch, end - pos);
+        if (maxLength < 2)
+            return best;
+        int literalSum[kMaxMatch + 1];
+        uint32_t summed = 0;
+        literalSum[0] = 0;
+        auto consider = [&](uint32_t length, uint32_t distance, const Token& token) {
+            while (summed < length) {
+                literalSum[summed + 1] = literalSum[summed] + prices.main[h[pos + summed]];
+                ++summed;
+            }
+            const int savings = literalSum[length] - prices.cost(token);
+            if (savings > best.savings) {
+                best.length = length;
+                best.savings = savings;
+                best.distance = distance;
+                best.token = token;
+            }
+        };
+
+        // Symbol 256: the last match again, same length and distance.
+        if (state.lastLength && state.lastDistance && state.lastDistance <= pos &&
+            state.lastLength <= maxLength &&
+            window_.matchLength(pos, state.lastDistance, state.lastLength) == state.lastLength)
+            consider(state.lastLength, state.lastDistance, Token{kRepeatLastSymbol});
+
+        // Symbols 257..260: one of the four old distances with a new length.
+        for (uint32_t k = 1; k <= 4; ++k) {
+            const uint32_t distance = state.oldDistances[(state.oldDistanceCounter - k) & 3];
+            if (!distance || distance > pos || distance > MatchFinder::kMaxDistance)
+                continue;
+            const uint32_t bonus = oldMatchBonus(distance);
+            const uint32_t length = std::min(window_.matchLength(pos, distance, maxLength), 257 + bonus);
+            if (length < 2 + bonus)
+                continue;
+            const uint32_t value = length - 2 - bonus;
+            const int slot = lengthSlot(value);
+            Token t{static_cast<uint16_t>(kFirstOldDistanceSymbol + k - 1)};
+            t.subTable = 2;
+            t.sub = static_cast<uint8_t>(slot);
+            t.bitsB = kLengthBits[slot];
+            t.extraB = value - kLengthBase[slot];
+            consider(length, distance, t);
+        }
+
+        // Symbols 261..268: two bytes from at most 256 back.
+        if (const uint32_t entry = window_.pairHead(pos)) {
+            const uint32_t distance = pos - (entry - 1);
+            if (distance <= 256) {
+                const int slot = shortSlot(distance - 1);
+                Token t{static_cast<uint16_t>(kFirstShortSymbol + slot)};
+                t.bitsA = kShortBits[slot];
+                t.extraA = distance - 1 - kShortBase[slot];
+                consider(2, distance, t);
+            }
+        }
+
+        // Symbols 270..297: a new distance from the hash chain.
+        if (maxLength >= 3) {
+            uint32_t longest = 2;
+            int depth = settings.chainDepth;
+            for (uint32_t entry = window_.chainHead(pos); entry && depth-- > 0;) {
+                const uint32_t candidate = entry - 1;
+                const uint32_t distance = pos - candidate;
+                if (distance > MatchFinder::kMaxDistance)
+                    break;
+                if (h[candidate + longest] == h[pos + longest]) {
+                    const uint32_t length = window_.matchLength(pos, distance, maxLength);
+                    if (length > longest) {
+                        longest = length;
+                        const uint32_t bonus = newMatchBonus(distance);
+                        if (length >= 3 + bonus) {
+                            const uint32_t coded = std::min(length, 258 + bonus);
+                            const uint32_t value = coded - 3 - bonus;
+                            const int slot = lengthSlot(value);
+                            const int dslot = distanceSlot(distance - 1);
+                            Token t{static_cast<uint16_t>(kFirstMatchSymbol + slot)};
+                            t.bitsA = kLengthBits[slot];
+                            t.extraA = value - kLengthBase[slot];
+                            t.subTable = 1;
+                            t.sub = static_cast<uint8_t>(dslot);
+                            t.bitsB = kDistBits[dslot];
+                            t.extraB = distance - 1 - kDistBase[dslot];
+                            consider(coded, distance, t);
+                        }
+                        if (length >= settings.niceLength || length == maxLength)
+                            break;
+                    }
+                }
+                const uint32_t next = window_.chainNext(entry);
+                if (next >= entry)
+                    break;
+                entry = next;
+            }
+        }
+        return best;
+    };
+
+    uint32_t inserted = start;
+    auto insertUpTo = [&](uint32_t pos) {
+        for (; inserted < pos; ++inserted)
+            window_.insert(inserted);
+    };
+    auto emitLiteral = [&](uint32_t pos) { tokens.push_back(Token{h[pos]}); };
+    auto emitMatch = [&](const Choice& c) {
+        tokens.push_back(c.token);
+        state.lastLength = c.length;
+        state.oldDistances[state.oldDistanceCounter & 3] = c.distance;
+        ++state.oldDistanceCounter;
+        state.lastDistance = c.distance;
+    };
+
+    uint32_t pos = start;
+    Choice pending;
+    bool havePending = false;
+    while (pos < end) {
+        insertUpTo(pos);
+        Choice current = havePending ? pending : findBest(pos);
+        havePending = false;
+        if (current.length && settings.lazy && current.length < settings.niceLength && pos + 1 < end) {
+            insertUpTo(pos + 1);
+            Choice next = findBest(pos + 1);
+            if (next.savings > current.savings) {
+                emitLiteral(pos);
+                ++pos;
+                pending = next;
+                havePending = true;
+                if (tokens.size() >= kBlockTokens)
+                    flushBlock();
+                continue;
+            }
+        }
+        if (current.length) {
+            emitMatch(current);
+            pos += current.length;
+        } else {
+            emitLiteral(pos);
+            ++pos;
+        }
+        if (tokens.size() >= kBlockTokens)
+            flushBlock();
+    }
+    insertUpTo(end);
+    if (!tokens.empty())
+        flushBlock();
+    result = finishMember(out, state, blockAlign);
+}
+
+void Rar20Encoder::encodeAudio(const uint8_t* data, size_t size, int channels, Rar20StreamState& state,
+                               std::vector<uint8_t>& result, bool tablesFirst, size_t blockAlign)
+{
+    constexpr size_t kBlockBytes = 0x8000;
+    BitWriter out;
+    // The first table read in audio mode with this channel count moves a
+    // channel index beyond the count back to 0; reads that keep the layout
+    // leave it alone. Either way the first byte goes to this channel.
+    int channel = state.currentChannel < channels ? state.currentChannel : 0;
+    std::vector<uint8_t> deltas(size);
+    std::vector<uint8_t> owner(size);
+    for (size_t i = 0; i < size; ++i) {
+        owner[i] = static_cast<uint8_t>(channel);
+        deltas[i] = state.audio.encode(channel, data[i]);
+        channel = (channel + 1) % channels;
+    }
+
+    const int tableSize = channels * kAudioSymbols;
+    for (size_t blockStart = 0; blockStart < size; blockStart += kBlockBytes) {
+        const size_t blockEnd = std::min(size, blockStart + kBlockBytes);
+        std::vector<uint32_t> counts(tableSize, 0);
+        for (size_t i = blockStart; i < blockEnd; ++i)
+            ++counts[owner[i] * kAudioSymbols + deltas[i]];
+        std::vector<uint8_t> fresh(tableSize, 0);
+        for (int c = 0; c < channels; ++c) {
+            std::vector<uint32_t> channelCounts(counts.begin() + c * kAudioSymbols,
+                                                counts.begin() + (c + 1) * kAudioSymbols);
+            // Every channel keeps a code for the table change and for one
+            // delta, so tables can always change and padding can always be coded.
+            channelCounts[kAudioTableChangeSymbol] = std::max(channelCounts[kAudioTableChangeSymbol], 1u);
+            channelCounts[0] = std::max(channelCounts[0], 1u);
+            const std::vector<uint8_t> l = buildCodeLengths(channelCounts, kMaxCodeLength);
+            std::copy(l.begin(), l.end(), fresh.begin() + c * kAudioSymbols);
+        }
+        const bool mustChange =
+            tablesFirst || !state.haveTables || !state.audioMode || state.channels != channels;
+        const TableCoding plan = planTable(fresh.data(), tableSize, state, true, channels);
+        const uint64_t costFresh =
+            (tablesFirst ? 0 : tableChangeBits(state)) + plan.bits + dataBits(counts.data(), fresh.data(), tableSize);
+        const uint64_t costKeep = mustChange ? std::numeric_limits<uint64_t>::max()
+                                             : dataBits(counts.data(), state.lengths.data(), tableSize);
+        if (costFresh < costKeep) {
+            if (!tablesFirst)
+                writeTableChange(out, state);
+            writeTable(out, plan, fresh.data(), tableSize, state, true, channels);
+            tablesFirst = false;
+        }
+        CodeBook book;
+        book.build(state);
+        for (size_t i = blockStart; i < blockEnd; ++i) {
+            const int c = state.currentChannel; // equals owner[i]
+            out.put(book.audio[c][deltas[i]], state.lengths[c * kAudioSymbols + deltas[i]]);
+            state.currentChannel = (c + 1) % channels;
+        }
+    }
+    result = finishMember(out, state, blockAlign);
+}
+
+namespace {
+
+// Bits the audio mode would need with the given channel count: the entropy
+// of each channel's deltas, plus its tables.
+double estimateAudioBits(const uint8_t* data, size_t size, int channels, const Rar20StreamState& state)
+{
+    AudioPredictor predictor = state.audio;
+    std::vector<uint32_t> counts(channels * 256, 0);
+    int channel = state.currentChannel < channels ? state.currentChannel : 0;
+    for (size_t i = 0; i < size; ++i) {
+        ++counts[channel * 256 + predictor.encode(channel, data[i])];
+        channel = (channel + 1) % channels;
+    }
+    double bits = 0;
+    for (int c = 0; c < channels; ++c) {
+        uint64_t total = 0;
+        for (int s = 0; s < 256; ++s)
+            total += counts[c * 256 + s];
+        for (int s = 0; s < 256; ++s)
+            if (const uint32_t n = counts[c * 256 + s])
+                bits -= n * std::log2(double(n) / double(total));
+    }
+    return bits + channels * 600.0 * (1 + size / 0x8000);
+}
+
+} // namespace
+
+std::vector<uint8_t> Rar20Encoder::encodeMember(const uint8_t* data, size_t size, bool continueStream,
+                                                size_t blockAlign)
+{
+    const bool tablesFirst = !continueStream || !state_.haveTables;
+    if (tablesFirst) {
+        window_.reset();
+        state_ = Rar20StreamState{};
+        undoResets_ = true;
+    } else {
+        window_.compact(size);
+        undoResets_ = false;
+        undoState_ = state_;
+        undoWindow_ = window_.checkpoint();
+    }
+    const uint32_t start = window_.append(data, size);
+
+    Rar20StreamState lzState = state_;
+    std::vector<uint8_t> lzBytes;
+    encodeLz(start, static_cast<uint32_t>(size), lzState, lzBytes, tablesFirst, blockAlign);
+
+    // Audio mode, with the channel count that promises the fewest bits.
+    int bestChannels = 0;
+    double bestBits = double(lzBytes.size()) * 8;
+    for (int channels = 1; channels <= 4; ++channels) {
+        const double bits = estimateAudioBits(data, size, channels, state_);
+        if (bits < bestBits) {
+            bestBits = bits;
+            bestChannels = channels;
+        }
+    }
+    lastWasAudio_ = false;
+    lastChannels_ = 0;
+    if (bestChannels) {
+        Rar20StreamState audioState = state_;
+        std::vector<uint8_t> audioBytes;
+        encodeAudio(data, size, bestChannels, audioState, audioBytes, tablesFirst, blockAlign);
+        if (audioBytes.size() < lzBytes.size()) {
+            state_ = audioState;
+            lastWasAudio_ = true;
+            lastChannels_ = bestChannels;
+            return audioBytes;
+        }
+    }
+    state_ = lzState;
+    return lzBytes;
+}
+
+void Rar20Encoder::undoLastMember()
+{
+    if (undoResets_) {
+        window_.reset();
+        state_ = Rar20StreamState{};
+    } else {
+        window_.restore(std::move(undoWindow_));
+        state_ = undoState_;
+    }
+}
