@@ -17,8 +17,8 @@ fi
 fail() { echo "FAIL: $*" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
 # Waits for a window of the show's process with exactly this name; prints its id.
 find_window() {
-  local name=$1 id=""
-  for _ in $(seq 1 200); do
+  local name=$1 id="" deadline=$((SECONDS + 60))
+  while [ $SECONDS -lt $deadline ]; do
     id=$(xdotool search --onlyvisible --pid "$pid" --name "^$name\$" 2>/dev/null | head -n 1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     kill -0 "$pid" 2>/dev/null || return 1
