@@ -46,6 +46,15 @@ bool initVideo(bool allowOffscreen)
         std::fprintf(stderr, "video: %s\n", SDL_GetError());
         return false;
     }
+    // With no display SDL may settle on a driver that shows nothing; a dialog
+    // or window there would wait for a viewer who cannot see it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver && (!SDL_strcmp(driver, "offscreen") || !SDL_strcmp(driver, "dummy"));
+    if (invisible && !allowOffscreen && !std::getenv("SDL_VIDEODRIVER")) {
+        std::fprintf(stderr, "video: no display (only the '%s' driver is available)\n", driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     return true;
 }
 

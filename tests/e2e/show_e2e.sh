@@ -7,8 +7,18 @@
 #   CASE windowed:   tick "Windowed" and "Default screenmode" -> 640x480 "Dirad ArezOZ uzezudod"
 #   CASE fullscreen: no box ticked -> list item 0 in fullscreen, titled "Visualizer"
 #   CASE cancel:     Escape in the dialog -> no show window, exit status 0
+#   CASE nodisplay:  no display at all -> says so and ends, exit status 0, no hang
 set -euo pipefail
 show=$1 rundir=$2 case=$3
+
+if [ "$case" = nodisplay ]; then
+  cd "$rundir"
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy timeout 20 "$show" 2>&1) && status=0 || status=$?
+  [ "$status" = 0 ] || { echo "FAIL: exit status $status (124: it hung)" >&2; echo "$out" >&2; exit 1; }
+  grep -q "no display" <<<"$out" || { echo "FAIL: nothing said about the display: $out" >&2; exit 1; }
+  echo "ok: $out"
+  exit 0
+fi
 
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
