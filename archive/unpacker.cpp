@@ -1,0 +1,463 @@
+#include "archive/unpacker.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "archive/debug_log.h"
+
+namespace {
+
+// Input buffer: refilled in 8 KiB steps; a later refill keeps the last 32
+// bytes. 16 bytes of slack past it: peeks load 4 bytes at positions up to
+// 8191, and a deciphered final part block may reach 15 bytes past a read.
+constexpr uint32_t kInputSize = 8192;
+constexpr uint32_t kInputCarry = 32;
+constexpr uint32_t kInputAlloc = kInputSize + 16;
+
+// Refill thresholds on the byte position. Between two checks the decoder
+// reads at most: one match of the main loop (15 + 5 + 15 + 16 bits), the
+// header and bit lengths of a table read (80 bits), one code-length symbol
+// with its run (15 + 7 bits). So every peek stays below byte 8192.
+constexpr uint32_t kMainLoopRefill = 8162;
+constexpr uint32_t kTablesRefill = 8167;
+constexpr uint32_t kCodeLengthRefill = 8187;
+
+// A flush is due when the window is within this many bytes of wrapping onto
+// undelivered bytes. Above the longest match: 224 + 31 + 2 + 3 = 260 bytes.
+constexpr uint32_t kFlushMargin = 270;
+
+constexpr uint8_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
+                                     24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
+constexpr uint8_t kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
+                                     2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+constexpr uint32_t kDistanceBase[48] = {
+    0,      1,      2,      3,      4,      6,      8,      12,     16,     24,     32,     48,
+    64,     96,     128,    192,    256,    384,    512,    768,    1024,   1536,   2048,   3072,
+    4096,   6144,   8192,   12288,  16384,  24576,  32768,  49152,  65536,  98304,  131072, 196608,
+    262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
+constexpr uint8_t kDistanceBits[48] = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                       7,  7,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 14,
+                                       15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
+constexpr uint8_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
+constexpr uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+
+// The input buffer lives on its own heap block so that a sanitizer sees any
+// read past it.
+uint8_t* inputBuffer()
+{
+    static uint8_t* buffer = new uint8_t[kInputAlloc]();
+    return buffer;
+}
+
+// Code length for the 16-bit value b by the limit scan, from start upwards.
+// limit[] never decreases with k, so the scan can start at any length known
+// to be too short.
+uint32_t codeLength(const DecodeTable& t, uint32_t b, uint32_t start)
+{
+    uint32_t k = start;
+    while (k < 15 && b >= t.limit[k])
+        ++k;
+    return k;
+}
+
+uint32_t codeIndex(const DecodeTable& t, uint32_t b, uint32_t k)
+{
+    return t.firstPos[k] + ((b - t.limit[k - 1]) >> (16 - k));
+}
+
+uint32_t symbolAt(const DecodeTable& t, uint32_t index)
+{
+    return t.symbols[index < t.symbolCount ? index : 0];
+}
+
+} // namespace
+
+// ---- bit input: most significant bit first --------------------------------
+
+uint32_t Unpacker::peekBits16() const
+{
+    const uint8_t* p = inputBuffer() + inPos_;
+    uint32_t word = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+    return (word << inBit_) >> 16;
+}
+
+void Unpacker::skipBits(uint32_t n)
+{
+    inBit_ += n;
+    inPos_ += inBit_ >> 3;
+    inBit_ &= 7;
+}
+
+void Unpacker::startBitInput(PackedSource& source)
+{
+    source_ = &source;
+    inPos_ = inBit_ = 0;
+    refillInput(true);
+}
+
+void Unpacker::updateSlowPos()
+{
+    slowPos_ = dataEnd_ < int32_t(kMainLoopRefill + 1) ? uint32_t(std::max(dataEnd_, 0)) : kMainLoopRefill + 1;
+}
+
+bool Unpacker::inputExhausted() const
+{
+    return int64_t(inPos_) > dataEnd_ || (int64_t(inPos_) == dataEnd_ && inBit_ != 0);
+}
+
+void Unpacker::refillInput(bool first)
+{
+    uint8_t* buffer = inputBuffer();
+    if (first) {
+        uint32_t n = source_->readPackedData(buffer, kInputSize);
+        validCount_ = int32_t(n);
+        dataEnd_ = int32_t(n);
+        inPos_ = 0;
+    } else {
+        std::memmove(buffer, buffer + kInputSize - kInputCarry, kInputCarry);
+        inPos_ &= kInputCarry - 1;
+        uint32_t n = source_->readPackedData(buffer + kInputCarry, kInputSize - kInputCarry);
+        if (n > 0) {
+            validCount_ = int32_t(n + kInputCarry);
+            dataEnd_ = int32_t(n + kInputCarry);
+        } else {
+            // The reader has always counted nothing as valid here; the bytes
+            // really left are what the carry-over held of the old buffer.
+            validCount_ = int32_t(inPos_);
+            dataEnd_ -= int32_t(kInputSize - kInputCarry);
+        }
+    }
+    // Past the bytes read everything reads as zero, whatever a damaged member
+    // makes the decoder ask for.
+    uint32_t end = uint32_t(std::max(dataEnd_, 0));
+    std::memset(buffer + end, 0, kInputAlloc - end);
+    updateSlowPos();
+}
+
+// ---- Huffman tables --------------------------------------------------------
+
+void Unpacker::buildDecodeTable(const uint8_t* lengths, DecodeTable& table, uint32_t count)
+{
+    uint32_t lengthCount[16] = {};
+    for (uint32_t i = 0; i < count; ++i)
+        ++lengthCount[lengths[i] & 15];
+    lengthCount[0] = 0;
+
+    // A damaged code must never return a symbol of an earlier table.
+    std::memset(table.symbols, 0, sizeof table.symbols);
+
+    // n is the first code of length k + 1, in k + 1 bits; at most 2^k x 600
+    // for 298 symbols, so n << (15 - k) stays below 2^25.
+    uint32_t nextSlot[16];
+    uint32_t n = 0;
+    table.limit[0] = 0;
+    table.firstPos[0] = 0;
+    nextSlot[0] = 0;
+    for (int k = 1; k < 16; ++k) {
+        n = 2 * (n + lengthCount[k]);
+        table.limit[k] = std::min<uint32_t>(n << (15 - k), 0xFFFF);
+        table.firstPos[k] = table.firstPos[k - 1] + lengthCount[k - 1];
+        nextSlot[k] = table.firstPos[k];
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t length = lengths[i] & 15;
+        if (length)
+            table.symbols[nextSlot[length]++] = uint16_t(i);
+    }
+    table.symbolCount = count;
+
+    // Root table. Entry p covers the 64 values b = p << 6 .. p << 6 | 63. The
+    // length for b never falls as b grows, so when its two ends have the same
+    // length L <= kRootBits and the same index, every b between has them too:
+    // the entry holds the symbol. Otherwise decoding scans the limits from the
+    // length at the low end. Valid codes up to kRootBits bits always settle in
+    // the root; only longer codes (rare by construction) and damaged tables scan.
+    constexpr uint32_t shift = 16 - DecodeTable::kRootBits;
+    uint32_t kLow = 1, kHigh = 1;
+    for (uint32_t p = 0; p < (1u << DecodeTable::kRootBits); ++p) {
+        uint32_t low = p << shift;
+        uint32_t high = (low | ((1u << shift) - 1)) & 0xFFFE;
+        kLow = codeLength(table, low, kLow);
+        kHigh = codeLength(table, high, kHigh);
+        if (kLow == kHigh && kLow <= uint32_t(DecodeTable::kRootBits) &&
+            codeIndex(table, low, kLow) == codeIndex(table, high, kHigh))
+            table.fast[p] = symbolAt(table, codeIndex(table, low, kLow)) | kLow << 16;
+        else
+            table.fast[p] = DecodeTable::kSlow | kLow;
+    }
+}
+
+uint32_t Unpacker::decodeSymbol(const DecodeTable& table)
+{
+    uint32_t b = peekBits16() & 0xFFFE;
+    uint32_t entry = table.fast[b >> (16 - DecodeTable::kRootBits)];
+    if (!(entry & DecodeTable::kSlow)) {
+        skipBits(entry >> 16);
+        return entry & 0xFFFF;
+    }
+    uint32_t k = codeLength(table, b, entry & 0xFF);
+    skipBits(k);
+    return symbolAt(table, codeIndex(table, b, k));
+}
+
+void Unpacker::readTables()
+{
+    if (inPos_ > kTablesRefill)
+        refillInput(false);
+    uint32_t b = peekBits16();
+    audioMode_ = (b & 0x8000) != 0;
+    if (!(b & 0x4000))
+        std::memset(oldLengths_, 0, sizeof oldLengths_);
+    skipBits(2);
+
+    uint32_t tableSize;
+    if (audioMode_) {
+        channels_ = ((b >> 12) & 3) + 1;
+        if (currentChannel_ >= channels_)
+            currentChannel_ = 0;
+        skipBits(2);
+        tableSize = channels_ * kAudioSymbols;
+    } else {
+        tableSize = kLiteralSymbols + kDistanceSymbols + kRepeatSymbols;
+    }
+
+    uint8_t bitLengths[kBitLengthSymbols];
+    for (uint8_t& length : bitLengths) {
+        length = uint8_t(peekBits16() >> 12);
+        skipBits(4);
+    }
+    buildDecodeTable(bitLengths, bitLengthTable_, kBitLengthSymbols);
+
+    uint8_t lengths[kOldLengths];
+    uint32_t i = 0;
+    while (i < tableSize) {
+        if (inPos_ > kCodeLengthRefill)
+            refillInput(false);
+        uint32_t s = decodeSymbol(bitLengthTable_);
+        if (s < 16) {
+            lengths[i] = uint8_t((s + oldLengths_[i]) & 15);
+            ++i;
+        } else if (s == 16) {
+            uint32_t n = (peekBits16() >> 14) + 3;
+            skipBits(2);
+            // At the first position there is no previous length: take 0.
+            for (; n > 0 && i < tableSize; --n, ++i)
+                lengths[i] = i > 0 ? lengths[i - 1] : 0;
+        } else {
+            uint32_t n;
+            if (s == 17) {
+                n = (peekBits16() >> 13) + 3;
+                skipBits(3);
+            } else {
+                n = (peekBits16() >> 9) + 11;
+                skipBits(7);
+            }
+            for (; n > 0 && i < tableSize; --n, ++i)
+                lengths[i] = 0;
+        }
+    }
+
+    if (audioMode_) {
+        for (uint32_t c = 0; c < channels_; ++c)
+            buildDecodeTable(lengths + c * kAudioSymbols, audioTables_[c], kAudioSymbols);
+    } else {
+        buildDecodeTable(lengths, literalTable_, kLiteralSymbols);
+        buildDecodeTable(lengths + kLiteralSymbols, distanceTable_, kDistanceSymbols);
+        buildDecodeTable(lengths + kLiteralSymbols + kDistanceSymbols, repeatTable_, kRepeatSymbols);
+    }
+    // Old lengths past this table's size keep the values of an earlier, larger
+    // table (a four-channel audio table), ready for a later read that adds to them.
+    std::memcpy(oldLengths_, lengths, tableSize);
+}
+
+void Unpacker::readLastTables()
+{
+    if (validCount_ < int32_t(inPos_) + 5)
+        return;
+    if (audioMode_) {
+        if (decodeSymbol(audioTables_[currentChannel_]) == 256)
+            readTables();
+    } else if (decodeSymbol(literalTable_) == 269) {
+        readTables();
+    }
+}
+
+// ---- state, output ---------------------------------------------------------
+
+void Unpacker::resetUnpackState(bool continueSolid)
+{
+    inPos_ = inBit_ = 0;
+    if (continueSolid)
+        return;
+    currentChannel_ = 0;
+    channelDelta_ = 0;
+    for (AudioChannel& channel : audioChannels_)
+        channel = AudioChannel();
+    std::memset(oldDist_, 0, sizeof oldDist_);
+    std::memset(oldLengths_, 0, sizeof oldLengths_);
+    oldDistCounter_ = lastDist_ = lastLength_ = 0;
+    writePos_ = flushPos_ = 0;
+    std::memset(window_, 0, kWindowSize);
+}
+
+void Unpacker::flush()
+{
+    uint32_t writePos = writePos_ & kWindowMask;
+    if (job_.wanted) {
+        uint32_t count = (writePos - flushPos_) & kWindowMask;
+        if (uint64_t(*job_.delivered) + count > job_.unpackedSize) {
+            ARCHIVE_LOG("Fatal! Buffer overrun during decompression!");
+            remainingOutput_ = -1;
+        } else {
+            uint8_t* out = job_.output + *job_.delivered;
+            if (writePos < flushPos_) {
+                uint32_t tail = kWindowSize - flushPos_;
+                std::memcpy(out, window_ + flushPos_, tail);
+                std::memcpy(out + tail, window_, writePos);
+            } else {
+                std::memcpy(out, window_ + flushPos_, count);
+            }
+            *job_.delivered += count;
+        }
+    }
+    flushPos_ = writePos;
+}
+
+void Unpacker::copyMatch(uint32_t length, uint32_t distance)
+{
+    lastLength_ = length;
+    oldDist_[oldDistCounter_ & 3] = distance;
+    ++oldDistCounter_;
+    lastDist_ = distance;
+    remainingOutput_ -= int32_t(length);
+
+    uint32_t dst = writePos_ & kWindowMask;
+    uint32_t src = (dst - distance) & kWindowMask;
+    if (dst + length <= kWindowSize && src + length <= kWindowSize) {
+        // No wrap on either side: copy in blocks with the byte loop's result.
+        uint8_t* d = window_ + dst;
+        const uint8_t* s = window_ + src;
+        if (src < dst && dst - src < length) {
+            // The source runs into the bytes being written: a pattern of
+            // (dst - src) bytes repeats.
+            uint32_t period = dst - src;
+            if (period == 1) {
+                std::memset(d, *s, length);
+            } else {
+                for (uint32_t done = 0; done < length; done += period)
+                    std::memcpy(d + done, s + done, std::min(period, length - done));
+            }
+        } else {
+            // Apart, or the source ahead of the destination, where a forward
+            // byte copy reads only bytes not yet overwritten.
+            std::memmove(d, s, length);
+        }
+        writePos_ = dst + length;
+    } else {
+        for (uint32_t i = 0; i < length; ++i) {
+            window_[dst] = window_[src];
+            dst = (dst + 1) & kWindowMask;
+            src = (src + 1) & kWindowMask;
+        }
+        writePos_ = dst;
+    }
+}
+
+// ---- the member --------------------------------------------------------------
+
+void Unpacker::unpackMember(uint8_t* window, const UnpackJob& job, PackedSource& source)
+{
+    window_ = window;
+    job_ = job;
+    source_ = &source;
+
+    resetUnpackState(job.continueSolid);
+    refillInput(true);
+    if (!job.continueSolid)
+        readTables();
+
+    remainingOutput_ = int32_t(job.unpackedSize) - 1;
+    while (remainingOutput_ >= 0) {
+        writePos_ &= kWindowMask;
+        if (inPos_ >= slowPos_) {
+            if (inPos_ > kMainLoopRefill)
+                refillInput(false);
+            // Once every byte of the member has been read, stop: a damaged
+            // member ends here instead of decoding zeros (table changes among
+            // them could go on for ever) and fails its size or CRC check.
+            if (inputExhausted())
+                break;
+        }
+        uint32_t room = (flushPos_ - writePos_) & kWindowMask;
+        if (room < kFlushMargin && room != 0)
+            flush();
+
+        if (audioMode_) {
+            uint32_t s = decodeSymbol(audioTables_[currentChannel_]);
+            if (s == 256) {
+                readTables();
+                continue;
+            }
+            window_[writePos_++] = decodeAudioByte(audioChannels_[currentChannel_], channelDelta_, s);
+            if (++currentChannel_ >= channels_)
+                currentChannel_ = 0;
+            --remainingOutput_;
+            continue;
+        }
+
+        uint32_t s = decodeSymbol(literalTable_);
+        if (s < 256) {
+            window_[writePos_++] = uint8_t(s);
+            --remainingOutput_;
+        } else if (s >= 270) {
+            uint32_t slot = s - 270;
+            uint32_t length = kLengthBase[slot] + 3;
+            if (uint32_t bits = kLengthBits[slot]) {
+                length += peekBits16() >> (16 - bits);
+                skipBits(bits);
+            }
+            uint32_t d = decodeSymbol(distanceTable_);
+            uint32_t distance = kDistanceBase[d] + 1;
+            if (uint32_t bits = kDistanceBits[d]) {
+                distance += peekBits16() >> (16 - bits);
+                skipBits(bits);
+            }
+            if (distance >= 0x2000) {
+                ++length;
+                if (distance >= 0x40000)
+                    ++length;
+            }
+            copyMatch(length, distance);
+        } else if (s == 269) {
+            readTables();
+        } else if (s == 256) {
+            copyMatch(lastLength_, lastDist_);
+        } else if (s < 261) {
+            uint32_t distance = oldDist_[(oldDistCounter_ - (s - 256)) & 3];
+            uint32_t r = decodeSymbol(repeatTable_);
+            uint32_t length = kLengthBase[r] + 2;
+            if (uint32_t bits = kLengthBits[r]) {
+                length += peekBits16() >> (16 - bits);
+                skipBits(bits);
+            }
+            if (distance >= 0x101) {
+                ++length;
+                if (distance >= 0x2000) {
+                    ++length;
+                    if (distance >= 0x40000)
+                        ++length;
+                }
+            }
+            copyMatch(length, distance);
+        } else {
+            uint32_t slot = s - 261;
+            uint32_t distance = kShortBase[slot] + 1;
+            uint32_t bits = kShortBits[slot];
+            distance += peekBits16() >> (16 - bits);
+            skipBits(bits);
+            copyMatch(2, distance);
+        }
+    }
+    readLastTables();
+    flush();
+}

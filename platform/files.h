@@ -1,0 +1,28 @@
+#pragma once
+// File services the standard library leaves to the system: files only their
+// owner may read, 64-bit positions, the folder for temporary files.
+// No SDL here: the archive reader and the command-line tools use it alone
+// (library target platform_files).
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// Opens path for text writing, never through a symbolic link, creating it
+// readable and writable by its owner only (mode 0600). append = false
+// truncates the file ("w"); true appends ("a"). nullptr when it cannot be opened,
+// also when path names a symbolic link.
+std::FILE* openPrivateFile(const char* path, bool append);
+
+// The system's folder for temporary files: TMPDIR when set and not empty, else /tmp.
+std::string tempDirectory();
+
+// Absolute 64-bit position of an open file; -1 on error.
+int64_t tellFile(std::FILE* file);
+
+// Moves to an absolute position (origin SEEK_SET) or by an offset (SEEK_CUR). True on success.
+bool seekFile(std::FILE* file, int64_t offset, int origin);
+
+} // namespace platform
