@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/archive_reader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -290,7 +292,7 @@ const MeshCase kMeshes[] = {
     {"3ds/torus.3ds", {"Torus01"}, 110, 160, 4000},
     // Drawn H/2 times a frame: a few hundred triangles for all three cylinders.
     {"3ds/twist.3ds", {"Cylinder01", "Cylinder02", "Cylinder03"}, 250, 450, 400},
-    {"3ds/hair3.3ds", {"Cylinder05"}, 30, 70, 2000},
+    {"3ds/hair3.3ds", {"Cylinder05"}, 25, 60, 2000},
 };
 
 TEST(AssetMeshes, EveryNamedObjectIsThereWithMappingAndValidFaces)
@@ -446,6 +448,30 @@ TEST(AssetMusic, ModuleIs172SecondsWithZCommandsAfterTheFlashesBegin)
     // Jolts land on the scene starts that fall on downbeats while scenes play.
     for (double s : {23.0, 51.0})
         EXPECT_NE(std::find(jolts.begin(), jolts.end(), s), jolts.end()) << s;
+}
+
+// ---------------------------------------------------------------- archive
+
+TEST(AssetArchive, EveryMemberComesBackOutOfTheArchiveAsGenerated)
+{
+    // The build packed the tree into build/run/megadata.rar; the show's own reader gets
+    // every member back byte for byte, by the name the scenes use.
+    const std::string archive = (fs::path(SHOW_RUN_DIR) / "megadata.rar").string();
+    size_t members = 0;
+    for (const auto& e : fs::recursive_directory_iterator(kTree)) {
+        if (!e.is_regular_file())
+            continue;
+        const std::string name = fs::relative(e.path(), kTree).generic_string();
+        SCOPED_TRACE(name);
+        uint8_t* data = nullptr;
+        uint32_t size = 0;
+        ASSERT_EQ(extractArchiveMember(&data, &size, name.c_str(), archive.c_str(), ""), 1);
+        const std::vector<uint8_t> expected = readFile(e.path());
+        EXPECT_TRUE(std::vector<uint8_t>(data, data + size) == expected);
+        std::free(data);
+        ++members;
+    }
+    EXPECT_EQ(members, std::size(kJpegs) + 2 + std::size(kMeshes));
 }
 
 // ---------------------------------------------------------------- determinism

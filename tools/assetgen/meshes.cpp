@@ -208,7 +208,7 @@ std::vector<MeshFile> buildMeshes()
     // Hair scene: a long thin strand through the origin. The deformation turns each part
     // by an angle that depends on its distance from the origin and enlarges it about 8
     // times, so the strand curls; the eye is 200 to 540 units away.
-    files.push_back({"3ds/hair3.3ds", {cylinder("Cylinder05", {-45, 0, 0}, {1, 0, 0}, 2.4f, 90.0f, 10, 48, 1, 6,
+    files.push_back({"3ds/hair3.3ds", {cylinder("Cylinder05", {-35, 0, 0}, {1, 0, 0}, 2.2f, 70.0f, 10, 48, 1, 6,
                                                 [](float t) {
                                                     float e = std::fabs(2 * t - 1);
                                                     return 1.0f - 0.75f * e * e * e * e;

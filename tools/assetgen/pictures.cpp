@@ -138,7 +138,7 @@ Canvas torus1()
         float seam = smoothstep(0.86f, 0.97f, std::max(gx, gy));
         float inner = smoothstep(0.45f, 0.5f, std::max(gx, gy)) * (1 - smoothstep(0.5f, 0.55f, std::max(gx, gy)));
         float n = fbm(u, v, 8, 3, 31);
-        Rgba col = rgb(0.05f, 0.03f, 0.08f) * (0.5f + n) + rgb(1.0f, 0.55f, 0.15f) * (seam * 0.55f) +
+        Rgba col = rgb(0.02f, 0.012f, 0.03f) * (0.5f + n) + rgb(1.0f, 0.55f, 0.15f) * (seam * 0.55f) +
                    rgb(0.2f, 0.5f, 0.9f) * (inner * 0.35f);
         return col;
     });
