@@ -52,8 +52,9 @@ test: build
 test-asan:
 	$(MAKE) test PRESET=asan BUILD=build-asan
 
+# Benchmarks print figures; those that draw need a display, so they get a virtual one.
 bench: build
-	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && xvfb-run -a -s "-screen 0 1024x768x24" "$$b"; done; true
 
 clean:
 	rm -rf build build-asan build-fuzz
