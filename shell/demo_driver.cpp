@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "shell/display_window.h"
+#include "shell/gl_extensions.h"
 #include "shell/setup_dialog.h"
 
 std::atomic<bool> flashFlag{false};
@@ -53,6 +54,10 @@ int runDemo(EffectFactory createEffects)
     glEnable(GL_TEXTURE_2D);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Without multitexturing the show cannot draw; the check has said so. The
+    // window stays up: the program ends at once.
+    if (!loadGlExtensions())
+        return 0;
 
     EffectList effects = createEffects();
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "platform/gl_procs.h"
 #include "platform/testing/test_backends.h"
 #include "shell/demo_driver.h"
 #include "shell/display_window.h"
@@ -35,6 +36,15 @@ struct World {
     std::vector<Effect*> created;
 };
 World* world = nullptr;
+
+// The recording window system has no GL driver: the extension check gets
+// every entry point but the one a test names.
+const char* missingGlEntryPoint = nullptr;
+void anyGlEntryPoint() {}
+platform::GlProc fakeGlProcs(const char* name)
+{
+    return missingGlEntryPoint && std::string(name) == missingGlEntryPoint ? nullptr : &anyGlEntryPoint;
+}
 
 class StandIn final : public Effect {
 public:
@@ -89,10 +99,16 @@ protected:
         flashCounter = 0;
         world = &state;
         state.windows = &windows;
+        missingGlEntryPoint = nullptr;
+        platform::useGlProcLookup(fakeGlProcs);
         // Windowed, default mode, sound off: the driver's own steps only.
         dialog.steps = {{Step::Click, kSetupWindowed}, {Step::Click, kSetupDefaultMode}, {Step::Click, kSetupNoSound}, {Step::Enter}};
     }
-    void TearDown() override { world = nullptr; }
+    void TearDown() override
+    {
+        world = nullptr;
+        platform::useGlProcLookup(nullptr);
+    }
 
 public:
 
@@ -270,6 +286,8 @@ TEST_F(DriverTest, FailuresShowTheirMessageAndEnd)
          [](DriverTest& f) { f.windows.failGlContext = true; },
          {{"Kunne ikke oprette en OpenGL Context.", "Fejl", false}, {"The selected screenmode is not supported!", "Error", false}},
          true},
+        {"no multitexturing", [](DriverTest&) { missingGlEntryPoint = "glClientActiveTextureARB"; },
+         {{"Your OpenGL does not support either multitexturing or lockarray.", "OpenGL Setup Error!", false}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
