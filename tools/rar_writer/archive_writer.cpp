@@ -81,7 +81,11 @@ std::vector<uint8_t> ArchiveWriter::memberBlock(const std::string& name, const u
         // compressed member of a solid archive starts it.
         const bool continues = settings_.solid && encoder_.canContinue();
         packed = encoder_.encodeMember(data, size, continues, align);
-        if (packed.size() < storedSize) {
+        // In a solid archive every member with bytes is compressed: readers
+        // differ in what a stored member does to the solid stream (the archive
+        // reader passes over it, others take its bytes into the window), and
+        // a stream without stored members reads the same in all of them.
+        if (packed.size() < storedSize || settings_.solid) {
             stored = false;
             if (continues)
                 flags |= kFlagSolid;

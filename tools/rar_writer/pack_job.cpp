@@ -127,11 +127,23 @@ bool writeArchiveFile(const std::vector<PackInput>& inputs, const PackSettings& 
         return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     };
 
+    // A solid archive takes its empty members first: an empty stored member
+    // between compressed ones upsets other readers' solid streams.
+    std::vector<const PackInput*> order;
+    for (const PackInput& input : inputs)
+        order.push_back(&input);
+    if (settings.solid)
+        std::stable_partition(order.begin(), order.end(), [](const PackInput* input) {
+            std::error_code ec;
+            return fs::file_size(input->path, ec) == 0 && !ec;
+        });
+
     ArchiveWriter writer(settings);
     if (!write(writer.archiveStart()))
         return fail("cannot write " + temporary.string());
     std::vector<uint8_t> bytes;
-    for (const PackInput& input : inputs) {
+    for (const PackInput* next : order) {
+        const PackInput& input = *next;
         std::string readError;
         if (!readWholeFile(input.path, bytes, readError))
             return fail(readError);

@@ -36,7 +36,8 @@ struct PackSummary {
 using PackProgress = std::function<void(const PackInput& input, const ArchiveWriter::MemberInfo& member,
                                         size_t membersDone, uint64_t bytesDone)>;
 
-// Writes the archive to a temporary file next to outputPath and moves it into
+// Writes the members in the order given, except that a solid archive takes
+// its empty files first. Writes the archive to a temporary file next to outputPath and moves it into
 // place only when complete, so a failed pack never leaves a partial archive.
 bool writeArchiveFile(const std::vector<PackInput>& inputs, const PackSettings& settings,
                       const std::filesystem::path& outputPath, PackSummary& summary, std::string& error,

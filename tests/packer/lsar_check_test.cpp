@@ -1,0 +1,117 @@
+// An independent reader (lsar from Debian's unar package, used as a black box)
+// lists and tests every archive the packer writes.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "tests/packer/pack_modes.h"
+#include "tests/packer/test_corpus.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+CommandResult run(const std::string& command)
+{
+    CommandResult result;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return result;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        result.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+class LsarCheck : public testing::TestWithParam<PackMode> {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(run("command -v lsar").status, 0) << "lsar is missing: install Debian's unar package (make deps)";
+    }
+};
+
+TEST_P(LsarCheck, ListsAndTestsEveryMember)
+{
+    const PackMode& mode = GetParam();
+    const fs::path dir = freshTestDir(std::string("lsar_") + mode.name);
+    const std::vector<CorpusFile> corpus = makeCorpus();
+    writeCorpus(dir / "in", corpus);
+    const PackedCorpus packed = packFolder(dir / "in", dir / "out.rar", mode.settings);
+    ASSERT_EQ(packed.members.size(), corpus.size());
+    for (size_t i = 0; i < packed.members.size(); ++i) {
+        if (packed.names[i].ends_with(".tga") && !mode.settings.store) {
+            EXPECT_TRUE(packed.members[i].audio) << packed.names[i];
+        }
+    }
+
+    const std::string archive = quoted(packed.archive.string());
+    if (mode.settings.password.empty()) {
+        const CommandResult test = run("lsar -t " + archive);
+        EXPECT_EQ(test.status, 0) << test.output;
+        EXPECT_NE(test.output.find(std::to_string(corpus.size()) + " passed, 0 failed."), std::string::npos)
+            << test.output;
+    } else {
+        // This system's block cipher is not the one lsar deciphers with, so
+        // enciphered members are only listed here; the archive reader's round
+        // trips check their contents.
+        const CommandResult list = run("lsar -l -p " + quoted(mode.settings.password) + " " + archive);
+        EXPECT_EQ(list.status, 0) << list.output;
+        for (const CorpusFile& file : corpus)
+            EXPECT_NE(list.output.find(file.name), std::string::npos) << file.name << "\n" << list.output;
+    }
+    // Sizes as lsar reads them from the headers.
+    const CommandResult listing = run("lsar -j " + (mode.settings.password.empty() ? std::string() :
+                                      "-p " + quoted(mode.settings.password) + " ") + archive);
+    for (const CorpusFile& file : corpus)
+        EXPECT_NE(listing.output.find("\"XADFileSize\": " + std::to_string(file.bytes.size()) + ","),
+                  std::string::npos)
+            << file.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LsarCheck, testing::ValuesIn(allPackModes()),
+                         [](const testing::TestParamInfo<PackMode>& info) { return std::string(info.param.name); });
+
+// Members in solid archives whose neighbours switch between audio mode, LZ
+// and stored, so tables and modes change across member boundaries.
+TEST(LsarCheckSolid, ModeChangesAcrossMembers)
+{
+    const fs::path dir = freshTestDir("lsar_solid_switch");
+    writeCorpus(dir / "in", {
+                                {"a.tga", makeTga(64, 64, 3, 1)},
+                                {"b.txt", makeText(20000, 2)},
+                                {"c.jpg", makeJpegLike(5000, 3)},
+                                {"d.tga", makeTga(40, 30, 4, 4)},
+                                {"e.tga", makeTga(50, 20, 3, 5)},
+                                {"f.txt", makeText(3000, 2)},
+                                {"g.empty", {}},
+                            });
+    PackSettings settings;
+    settings.solid = true;
+    const PackedCorpus packed = packFolder(dir / "in", dir / "out.rar", settings);
+    ASSERT_EQ(packed.members.size(), 7u);
+    EXPECT_EQ(packed.names[0], "g.empty"); // empty members go first
+    EXPECT_TRUE(packed.members[1].audio);
+    EXPECT_FALSE(packed.members[2].audio || packed.members[2].stored);
+    EXPECT_FALSE(packed.members[3].stored); // solid streams store nothing
+    EXPECT_EQ(packed.members[3].flags & 0x0010, 0x0010);
+    EXPECT_TRUE(packed.members[4].audio);
+    const CommandResult test = run("lsar -t " + quoted(packed.archive.string()));
+    EXPECT_EQ(test.status, 0) << test.output;
+    EXPECT_NE(test.output.find("7 passed, 0 failed."), std::string::npos) << test.output;
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// Everything the packer writes comes back byte for byte through the show's
+// own archive reader, in every mode.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "archive/archive_reader.h"
+#include "tests/packer/pack_modes.h"
+#include "tests/packer/test_corpus.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Extracts one member; the returned flag is extractArchiveMember's result.
+bool extract(const fs::path& archive, const std::string& name, const std::string& password,
+             std::vector<uint8_t>& bytes)
+{
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    const int ok = extractArchiveMember(&data, &size, name.c_str(), archive.c_str(), password.c_str());
+    bytes.assign(data, data + (ok ? size : 0));
+    std::free(data);
+    return ok == 1;
+}
+
+std::vector<uint8_t> readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class RoundTrip : public testing::TestWithParam<PackMode> {};
+
+TEST_P(RoundTrip, EveryMemberComesBackByteForByte)
+{
+    const PackMode& mode = GetParam();
+    const fs::path dir = freshTestDir(std::string("trip_") + mode.name);
+    const std::vector<CorpusFile> corpus = makeCorpus();
+    writeCorpus(dir / "in", corpus);
+    const PackedCorpus packed = packFolder(dir / "in", dir / "out.rar", mode.settings);
+    ASSERT_EQ(packed.members.size(), corpus.size());
+
+    // Last member first: in a solid archive that unpacks every member before it.
+    for (size_t i = corpus.size(); i-- > 0;) {
+        const CorpusFile& file = corpus[i];
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(extract(packed.archive, file.name, mode.settings.password, bytes)) << file.name;
+        EXPECT_TRUE(bytes == file.bytes) << file.name << ": " << bytes.size() << " bytes back, "
+                                         << file.bytes.size() << " packed";
+    }
+
+    // What each member became: stored when asked or when nothing is gained
+    // (outside solid archives),
+    // audio mode for the TGA pixels, LZ for the rest.
+    for (size_t i = 0; i < packed.names.size(); ++i) {
+        const std::string& name = packed.names[i];
+        const ArchiveWriter::MemberInfo& m = packed.members[i];
+        const auto file = std::find_if(corpus.begin(), corpus.end(), [&](const CorpusFile& f) { return f.name == name; });
+        ASSERT_NE(file, corpus.end()) << name;
+        // Solid streams compress every member with bytes, as other readers
+        // take a stored member's bytes into the stream; they start with the
+        // empty members.
+        const bool incompressible = name.ends_with(".jpg") || file->bytes.size() <= 1;
+        if (mode.settings.solid)
+            EXPECT_EQ((m.flags & 0x0010) != 0, i > 0) << name;
+        if (mode.settings.solid && i == 0)
+            EXPECT_TRUE(file->bytes.empty()) << name;
+        if (!mode.settings.password.empty())
+            EXPECT_EQ(m.packedSize % 16, 0u) << name;
+        if (mode.settings.store || file->bytes.empty() || (incompressible && !mode.settings.solid)) {
+            EXPECT_TRUE(m.stored) << name;
+            continue;
+        }
+        EXPECT_FALSE(m.stored) << name;
+        if (name.ends_with(".tga")) {
+            EXPECT_TRUE(m.audio) << name;
+            EXPECT_EQ(m.channels, name == "data/flare.tga" ? 4 : 3) << name;
+        }
+    }
+}
+
+TEST_P(RoundTrip, WrongOrMissingPasswordFails)
+{
+    const PackMode& mode = GetParam();
+    if (mode.settings.password.empty())
+        GTEST_SKIP() << "not enciphered";
+    const fs::path dir = freshTestDir(std::string("trip_pw_") + mode.name);
+    writeCorpus(dir / "in", {{"a.txt", makeText(5000, 1)}});
+    const PackedCorpus packed = packFolder(dir / "in", dir / "out.rar", mode.settings);
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(extract(packed.archive, "a.txt", mode.settings.password, bytes));
+    EXPECT_FALSE(extract(packed.archive, "a.txt", mode.settings.password + "?", bytes));
+    EXPECT_FALSE(extract(packed.archive, "a.txt", "", bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RoundTrip, testing::ValuesIn(allPackModes()),
+                         [](const testing::TestParamInfo<PackMode>& info) { return std::string(info.param.name); });
+
+// The same files give the same archive, byte for byte, in every mode.
+TEST(PackOutput, IsDeterministic)
+{
+    const fs::path dir = freshTestDir("deterministic");
+    writeCorpus(dir / "in", makeCorpus());
+    for (const PackMode& mode : allPackModes()) {
+        packFolder(dir / "in", dir / "a.rar", mode.settings);
+        packFolder(dir / "in", dir / "b.rar", mode.settings);
+        EXPECT_TRUE(readFile(dir / "a.rar") == readFile(dir / "b.rar")) << mode.name;
+    }
+}
+
+// Solid members that switch between audio mode, LZ and stored, with several
+// table changes inside members: the reader follows every switch.
+TEST(RoundTripSolid, ModeChangesAcrossMembers)
+{
+    const fs::path dir = freshTestDir("trip_solid_switch");
+    const std::vector<CorpusFile> files = {
+        {"a.tga", makeTga(64, 64, 3, 1)},   {"b.txt", makeText(20000, 2)},     {"c.jpg", makeJpegLike(5000, 3)},
+        {"d.tga", makeTga(40, 30, 4, 4)},   {"e.tga", makeTga(50, 20, 3, 5)},  {"f.txt", makeText(3000, 2)},
+        {"g.bin", makeBinary(200000, 6)},   {"h.tga", makeTga(300, 200, 3, 7)}, {"i.bin", {1, 2}},
+    };
+    writeCorpus(dir / "in", files);
+    for (const char* password : {"", "pw"}) {
+        PackSettings settings;
+        settings.solid = true;
+        settings.password = password;
+        const PackedCorpus packed = packFolder(dir / "in", dir / "out.rar", settings);
+        for (const CorpusFile& file : files) {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(extract(packed.archive, file.name, password, bytes)) << file.name << " " << password;
+            EXPECT_TRUE(bytes == file.bytes) << file.name;
+        }
+    }
+}
+
+} // namespace
