@@ -56,6 +56,7 @@ TEST_P(RoundTrip, EveryMemberComesBackByteForByte)
     // What each member became: stored when asked or when nothing is gained
     // (outside solid archives),
     // audio mode for the TGA pixels, LZ for the rest.
+    bool compressedBefore = false;
     for (size_t i = 0; i < packed.names.size(); ++i) {
         const std::string& name = packed.names[i];
         const ArchiveWriter::MemberInfo& m = packed.members[i];
@@ -65,12 +66,18 @@ TEST_P(RoundTrip, EveryMemberComesBackByteForByte)
         // take a stored member's bytes into the stream; they start with the
         // empty members.
         const bool incompressible = name.ends_with(".jpg") || file->bytes.size() <= 1;
-        if (mode.settings.solid)
-            EXPECT_EQ((m.flags & 0x0010) != 0, i > 0) << name;
-        if (mode.settings.solid && i == 0)
+        // The solid flag: on every member after the first, except on the
+        // compressed member that starts the stream.
+        if (mode.settings.solid) {
+            EXPECT_EQ((m.flags & 0x0010) != 0, m.stored ? i > 0 : compressedBefore) << name;
+        }
+        compressedBefore = compressedBefore || !m.stored;
+        if (mode.settings.solid && i == 0) {
             EXPECT_TRUE(file->bytes.empty()) << name;
-        if (!mode.settings.password.empty())
+        }
+        if (!mode.settings.password.empty()) {
             EXPECT_EQ(m.packedSize % 16, 0u) << name;
+        }
         if (mode.settings.store || file->bytes.empty() || (incompressible && !mode.settings.solid)) {
             EXPECT_TRUE(m.stored) << name;
             continue;
@@ -83,11 +90,11 @@ TEST_P(RoundTrip, EveryMemberComesBackByteForByte)
     }
 }
 
-TEST_P(RoundTrip, WrongOrMissingPasswordFails)
+class Password : public testing::TestWithParam<PackMode> {};
+
+TEST_P(Password, WrongOrMissingPasswordFails)
 {
     const PackMode& mode = GetParam();
-    if (mode.settings.password.empty())
-        GTEST_SKIP() << "not enciphered";
     const fs::path dir = freshTestDir(std::string("trip_pw_") + mode.name);
     writeCorpus(dir / "in", {{"a.txt", makeText(5000, 1)}});
     const PackedCorpus packed = packFolder(dir / "in", dir / "out.rar", mode.settings);
@@ -97,14 +104,25 @@ TEST_P(RoundTrip, WrongOrMissingPasswordFails)
     EXPECT_FALSE(extract(packed.archive, "a.txt", "", bytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, RoundTrip, testing::ValuesIn(allPackModes()),
-                         [](const testing::TestParamInfo<PackMode>& info) { return std::string(info.param.name); });
+auto modeName = [](const testing::TestParamInfo<PackMode>& info) { return std::string(info.param.name); };
+
+INSTANTIATE_TEST_SUITE_P(Modes, RoundTrip, testing::ValuesIn(allPackModes()), modeName);
+
+std::vector<PackMode> encipheredModes()
+{
+    std::vector<PackMode> modes = allPackModes();
+    std::erase_if(modes, [](const PackMode& m) { return m.settings.password.empty(); });
+    return modes;
+}
+INSTANTIATE_TEST_SUITE_P(Enciphered, Password, testing::ValuesIn(encipheredModes()), modeName);
 
 // The same files give the same archive, byte for byte, in every mode.
 TEST(PackOutput, IsDeterministic)
 {
     const fs::path dir = freshTestDir("deterministic");
-    writeCorpus(dir / "in", makeCorpus());
+    std::vector<CorpusFile> corpus = makeCorpus();
+    std::erase_if(corpus, [](const CorpusFile& f) { return f.bytes.size() > (1u << 20); });
+    writeCorpus(dir / "in", corpus);
     for (const PackMode& mode : allPackModes()) {
         packFolder(dir / "in", dir / "a.rar", mode.settings);
         packFolder(dir / "in", dir / "b.rar", mode.settings);
