@@ -336,7 +336,7 @@ struct Rar20Encoder::Prices {
     }
 };
 
-Rar20Encoder::Rar20Encoder(int level) : level_(std::clamp(level, 1, 5)) {}
+Rar20Encoder::Rar20Encoder(int level, Modes modes) : level_(std::clamp(level, 1, 5)), modes_(modes) {}
 
 void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& state, std::vector<uint8_t>& result,
                             bool tablesFirst, size_t blockAlign)
@@ -667,10 +667,16 @@ std::vector<uint8_t> Rar20Encoder::encodeMember(const uint8_t* data, size_t size
     Rar20StreamState lzState = state_;
     std::vector<uint8_t> lzBytes;
     encodeLz(start, static_cast<uint32_t>(size), lzState, lzBytes, tablesFirst, blockAlign);
+    if (modes_ == Modes::LzOnly) {
+        lastWasAudio_ = false;
+        lastChannels_ = 0;
+        state_ = lzState;
+        return lzBytes;
+    }
 
     // Audio mode, with the channel count that promises the fewest bits.
     int bestChannels = 0;
-    double bestBits = double(lzBytes.size()) * 8;
+    double bestBits = modes_ == Modes::AudioOnly ? 1e300 : double(lzBytes.size()) * 8;
     for (int channels = 1; channels <= 4; ++channels) {
         const double bits = estimateAudioBits(data, size, channels, state_);
         if (bits < bestBits) {
@@ -684,7 +690,7 @@ std::vector<uint8_t> Rar20Encoder::encodeMember(const uint8_t* data, size_t size
         Rar20StreamState audioState = state_;
         std::vector<uint8_t> audioBytes;
         encodeAudio(data, size, bestChannels, audioState, audioBytes, tablesFirst, blockAlign);
-        if (audioBytes.size() < lzBytes.size()) {
+        if (audioBytes.size() < lzBytes.size() || modes_ == Modes::AudioOnly) {
             state_ = audioState;
             lastWasAudio_ = true;
             lastChannels_ = bestChannels;

@@ -35,8 +35,11 @@ struct Rar20StreamState {
 
 class Rar20Encoder {
 public:
+    // Which coding a member may get. Auto takes the smaller of LZ and audio mode.
+    enum class Modes { Auto, LzOnly, AudioOnly };
+
     // level 1 (fastest) to 5 (smallest).
-    explicit Rar20Encoder(int level);
+    explicit Rar20Encoder(int level, Modes modes = Modes::Auto);
 
     // Packs one member. With continueStream the member goes on from the state
     // the previous member left (the solid flag); otherwise the state is reset,
@@ -68,6 +71,7 @@ private:
                      std::vector<uint8_t>& out, bool tablesFirst, size_t blockAlign);
 
     int level_;
+    Modes modes_;
     MatchFinder window_;
     Rar20StreamState state_;
     bool undoResets_ = true;
