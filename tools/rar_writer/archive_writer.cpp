@@ -82,9 +82,9 @@ std::vector<uint8_t> ArchiveWriter::memberBlock(const std::string& name, const u
         const bool continues = settings_.solid && encoder_.canContinue();
         packed = encoder_.encodeMember(data, size, continues, align);
         // In a solid archive every member with bytes is compressed: readers
-        // differ in what a stored member does to the solid stream (the archive
-        // reader passes over it, others take its bytes into the window), and
-        // a stream without stored members reads the same in all of them.
+        // differ on a stored member inside a solid stream (the archive reader
+        // passes over it, lsar loses its way in the members after it), and a
+        // stream without stored members reads the same in all of them.
         if (packed.size() < storedSize || settings_.solid) {
             stored = false;
             if (continues)

@@ -128,7 +128,7 @@ bool writeArchiveFile(const std::vector<PackInput>& inputs, const PackSettings& 
     };
 
     // A solid archive takes its empty members first: an empty stored member
-    // between compressed ones upsets other readers' solid streams.
+    // between compressed ones makes lsar lose its way in the solid stream.
     std::vector<const PackInput*> order;
     for (const PackInput& input : inputs)
         order.push_back(&input);
