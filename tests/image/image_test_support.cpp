@@ -1,0 +1,167 @@
+#include "image_test_support.h"
+
+#include <GL/gl.h>
+#include <turbojpeg.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace imagetest {
+
+namespace {
+
+uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc = 0xFFFFFFFFu)
+{
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return crc;
+}
+
+void put16(Bytes& out, uint32_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void put32(Bytes& out, uint32_t v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+} // namespace
+
+Bytes gradientRgb(int width, int height)
+{
+    Bytes rgb(size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+            p[0] = uint8_t(x * 255 / (width > 1 ? width - 1 : 1));
+            p[1] = uint8_t(y * 255 / (height > 1 ? height - 1 : 1));
+            p[2] = 128;
+        }
+    return rgb;
+}
+
+Bytes makeJpeg(const Bytes& rgb, int width, int height, bool greyscale)
+{
+    tjhandle handle = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    const int result = tjCompress2(handle, rgb.data(), width, width * 3, height, TJPF_RGB, &jpeg, &size,
+                                   greyscale ? TJSAMP_GRAY : TJSAMP_444, 100, 0);
+    EXPECT_EQ(result, 0) << tjGetErrorStr2(handle);
+    Bytes out(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(handle);
+    return out;
+}
+
+Bytes makeTga(int width, int height, int bitsPerPixel, const Bytes& pixels, uint8_t imageType,
+              uint8_t colorMapType, const std::string& id)
+{
+    Bytes out;
+    out.push_back(uint8_t(id.size()));
+    out.push_back(colorMapType);
+    out.push_back(imageType);
+    out.insert(out.end(), 9, 0); // colour map specification, origin
+    put16(out, uint32_t(width));
+    put16(out, uint32_t(height));
+    out.push_back(uint8_t(bitsPerPixel));
+    out.push_back(bitsPerPixel == 32 ? 8 : 0);
+    out.insert(out.end(), id.begin(), id.end());
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+Bytes makeStoredArchive(const std::vector<std::pair<std::string, Bytes>>& members)
+{
+    Bytes out = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+    Bytes main;
+    main.push_back(0x73);
+    put16(main, 0);  // flags: not solid
+    put16(main, 13); // header size
+    put16(main, 0);
+    put32(main, 0);
+    put16(out, crc32(main.data(), main.size()) ^ 0xFFFFFFFFu);
+    out.insert(out.end(), main.begin(), main.end());
+    for (const auto& [name, data] : members) {
+        Bytes header;
+        header.push_back(0x74);
+        put16(header, 0x8000); // data follows
+        put16(header, uint32_t(32 + name.size()));
+        put32(header, uint32_t(data.size())); // packed
+        put32(header, uint32_t(data.size())); // unpacked
+        header.push_back(2);                  // host
+        put32(header, crc32(data.data(), data.size()) ^ 0xFFFFFFFFu);
+        put32(header, 0);    // time
+        header.push_back(20); // version needed
+        header.push_back(0x30); // stored
+        put16(header, uint32_t(name.size()));
+        put32(header, 0x20);
+        header.insert(header.end(), name.begin(), name.end());
+        put16(out, crc32(header.data(), header.size()) ^ 0xFFFFFFFFu);
+        out.insert(out.end(), header.begin(), header.end());
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    return out;
+}
+
+std::string writeTempFile(const std::string& name, const Bytes& bytes)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "image_tests" /
+                                (std::string(info->test_suite_name()) + "." + info->name());
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path path = dir / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path.string();
+}
+
+int textureWidth(unsigned name)
+{
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+    return width;
+}
+
+Bytes readTexture(unsigned name, unsigned format)
+{
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    Bytes texels(size_t(width) * height * (format == GL_RGBA ? 4 : 3));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texels;
+}
+
+Bytes readFrame(int width, int height)
+{
+    glFinish();
+    Bytes frame(size_t(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
+    return frame;
+}
+
+void GlTest::SetUp()
+{
+    ASSERT_TRUE(context.open(kWidth, kHeight)) << "no GL context";
+    glEnable(GL_TEXTURE_2D);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+} // namespace imagetest
