@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "image/jpeg_texture.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "shell/display_window.h"
@@ -16,6 +17,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the audio thread writes f
 namespace {
 
 constexpr const char* kDefaultMusicPath = "musik.mp3";
+constexpr const char* kLoaderPicture = "data/loader.jpg";
 
 void showError(const char* text, const char* caption)
 {
@@ -52,6 +54,8 @@ int runDemo(EffectFactory createEffects)
         return 0;
     }
     glEnable(GL_TEXTURE_2D);
+    // A missing or unreadable picture leaves the texture without an image; the show goes on.
+    JpegTexture* loaderTexture = new JpegTexture(kLoaderPicture);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // Without multitexturing the show cannot draw; the check has said so. The
@@ -61,9 +65,12 @@ int runDemo(EffectFactory createEffects)
 
     EffectList effects = createEffects();
 
-    // Loading screen: one effect per step.
+    // Loading screen: one effect per step, the picture added onto black at
+    // alpha 1, 7/8, ... 1/8, so it dims as loading proceeds.
     const size_t count = effects.size();
     for (size_t i = 0; i < count; ++i) {
+        const float alpha = static_cast<float>(1.0 - static_cast<double>(i) / static_cast<double>(count));
+        loaderTexture->drawOverlay(settings.width, settings.height, 0, alpha);
         presentFrame();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         const EffectWindow& window = effectWindows[i];
@@ -105,6 +112,7 @@ int runDemo(EffectFactory createEffects)
     destroyDisplayWindow();
     for (Effect* effect : effects)
         delete effect;
+    delete loaderTexture;
     effects.clear();
     return 0;
 }
