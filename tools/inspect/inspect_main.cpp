@@ -6,10 +6,13 @@
 
 #include "tools/inspect/inspect_verbs.h"
 
+int inspectTexture(int argc, char** argv);
+
 namespace {
 
 const InspectVerb kVerbs[] = {
     {"", "", "", nullptr}, // placeholder so the table is never empty; verbs follow
+    {"texture", "ARCHIVE MEMBER", "WxH RGB|RGBA SHA256 of the texels the show uploads, or \"no image\"", inspectTexture},
 };
 
 void printHelp(FILE* out)

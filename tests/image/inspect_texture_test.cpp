@@ -1,0 +1,108 @@
+// `inspect texture`: the real tool on archives made here.
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "image_test_support.h"
+#include "platform/jpeg.h"
+#include "tools/inspect/sha256.h"
+
+using namespace imagetest;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+ToolRun inspect(const std::string& archive, const std::string& member)
+{
+    const std::string command = std::string(INSPECT_PATH) + " texture '" + archive + "' '" + member + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ToolRun run{-1, ""};
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+        run.out += buffer;
+    const int status = pipe ? pclose(pipe) : -1;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(Sha256, KnownDigests)
+{
+    struct Case {
+        std::string text;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        // 56 bytes: the length no longer fits in the block of the tail.
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        // 64 bytes: one whole block, then a block of padding alone.
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sha256Hex(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()), c.digest) << c.text.size();
+}
+
+TEST(InspectTexture, PrintsSizeFormatAndDigestOfTheUploadedTexels)
+{
+    const Bytes jpeg = makeJpeg(gradientRgb(96, 96), 96, 96);
+    Bytes tga32(20 * 20 * 4), tga24(7 * 7 * 3);
+    for (size_t i = 0; i < tga32.size(); ++i)
+        tga32[i] = uint8_t(i * 13);
+    for (size_t i = 0; i < tga24.size(); ++i)
+        tga24[i] = uint8_t(i * 7 + 1);
+    const std::string archive = writeTempFile(
+        "data.rar", makeStoredArchive({{"data/picture.jpg", jpeg},
+                                       {"data/sprite.tga", makeTga(20, 20, 32, tga32)},
+                                       {"data/small.TGA", makeTga(7, 7, 24, tga24, 2, 0, "id")},
+                                       {"data/grey.jpg", makeJpeg(gradientRgb(16, 16), 16, 16, true)},
+                                       {"data/wide.tga", makeTga(8, 4, 24, Bytes(96))}}));
+
+    // The JPEG's texels are what the decoder gives; the TGA's are the file's
+    // pixels with blue and red exchanged.
+    platform::JpegInfo info;
+    ASSERT_TRUE(platform::readJpegInfo(jpeg.data(), jpeg.size(), info));
+    Bytes decoded(96 * 96 * 3);
+    ASSERT_TRUE(platform::decodeJpeg(jpeg.data(), jpeg.size(), info, decoded.data()));
+    for (size_t i = 0; i < tga32.size(); i += 4)
+        std::swap(tga32[i], tga32[i + 2]);
+    for (size_t i = 0; i < tga24.size(); i += 3)
+        std::swap(tga24[i], tga24[i + 2]);
+
+    struct Case {
+        const char* member;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"data/picture.jpg", "96x96 RGB " + sha256Hex(decoded.data(), decoded.size()) + "\n"},
+        {"data/sprite.tga", "20x20 RGBA " + sha256Hex(tga32.data(), tga32.size()) + "\n"},
+        {"DATA\\SMALL.tga", "7x7 RGB " + sha256Hex(tga24.data(), tga24.size()) + "\n"},
+        {"data/grey.jpg", "no image\n"},
+        {"data/wide.tga", "no image\n"},
+        {"data/missing.jpg", "no image\n"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = inspect(archive, c.member);
+        EXPECT_EQ(run.status, 0) << c.member;
+        EXPECT_EQ(run.out, c.expected) << c.member;
+    }
+}
+
+TEST(InspectTexture, AnArchiveThatCannotBeReadExitsWithOne)
+{
+    const std::string notArchive = writeTempFile("not.rar", makeTga(4, 4, 24, Bytes(48)));
+    for (const std::string& path : {notArchive, notArchive + ".absent"}) {
+        const ToolRun run = inspect(path, "data/picture.jpg");
+        EXPECT_EQ(run.status, 1) << path;
+        EXPECT_EQ(run.out, "") << path;
+    }
+}
+
+} // namespace
