@@ -92,7 +92,6 @@ bool decodeJpeg(const uint8_t* data, size_t size, const JpegInfo& info, uint8_t*
     if (!decompressor.get())
         return false;
     // The header must still say what the caller sized the buffer for.
-    JpegInfo actual;
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     if (tjDecompressHeader3(decompressor.get(), data, static_cast<unsigned long>(size), &width, &height,
                             &subsampling, &colorspace) != 0 ||
