@@ -20,7 +20,9 @@ struct ToolRun {
 
 ToolRun inspect(const std::string& archive, const std::string& member)
 {
-    const std::string command = std::string(INSPECT_PATH) + " texture '" + archive + "' '" + member + "' 2>/dev/null";
+    // The tool's GL driver keeps allocations to the end, which a sanitizer build's leak check would count.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(INSPECT_PATH) + " texture '" + archive +
+                                "' '" + member + "' 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     ToolRun run{-1, ""};
     char buffer[256];
