@@ -176,7 +176,7 @@ TEST(AssetPictures, HexagonBandIsVisibleBelowHalfAlphaInTheLowerScreen)
     // The scene draws texels with alpha below 0.5. The quad at y = -0.75 shows picture
     // rows 0 .. 5/8 of the height, row r at screen height 0.25 - 2 r / H: the band belongs
     // to the lower part of the screen (rows below the middle, r > H/8) and within view.
-    size_t visible = 0, misplaced = 0;
+    size_t visible = 0, misplaced = 0, bright = 0;
     for (int y = 0; y < t.height; ++y)
         for (int x = 0; x < t.width; ++x) {
             const uint8_t a = t.alpha(x, y);
@@ -185,8 +185,14 @@ TEST(AssetPictures, HexagonBandIsVisibleBelowHalfAlphaInTheLowerScreen)
                 ++visible;
                 if (y < t.height / 8 || y >= t.height * 5 / 8)
                     ++misplaced;
+            } else {
+                // Hidden texels are dark: when a fade-in elsewhere leaves the current alpha
+                // below one half, the whole tile passes the test and shows as a dark band.
+                const uint8_t* p = &t.bgra[(size_t(y) * t.width + x) * 4];
+                bright += std::max({p[0], p[1], p[2]}) > 40;
             }
         }
+    EXPECT_EQ(bright, 0u);
     EXPECT_GT(visible, size_t(t.width) * t.height / 50);
     EXPECT_EQ(misplaced, 0u);
     // Two copies side by side join up: the pattern's left and right edge columns match

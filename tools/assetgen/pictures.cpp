@@ -1,5 +1,6 @@
 #include "tools/assetgen/pictures.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace assetgen {
@@ -352,10 +353,15 @@ Canvas sexkanter()
         float fadeBand = smoothstep(bandTop, bandTop + 0.02f, v) * (1 - smoothstep(bandBottom - 0.02f, bandBottom, v));
         bool outline = edge < 0.006f;
         bool filled = hash2(bestCol, bestRow, 141) > 0.78f && edge > 0.014f;
-        Rgba col = mix(rgb(0.2f, 0.9f, 1.0f), rgb(1.0f, 0.5f, 0.9f), (v - bandTop) / (bandBottom - bandTop));
+        Rgba col = mix(rgb(0.2f, 0.9f, 1.0f), rgb(1.0f, 0.5f, 0.9f), std::clamp((v - bandTop) / (bandBottom - bandTop), 0.0f, 1.0f));
         if (filled)
             col = col * (0.35f + 0.4f * hash2(bestCol, bestRow, 142));
         bool visible = inBand && fadeBand > 0.5f && (outline || filled);
+        // The hidden texels keep a dark tint of the pattern: while another scene leaves a
+        // current alpha below one half (a fade-in overlay), the alpha test lets the whole
+        // tile through, and it then reads as a dark glass band under the bright lines.
+        if (!visible)
+            col = col * 0.12f;
         col.a = visible ? 0.0f : 1.0f;
         return col;
     });
