@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Packing speed in CPU time: the machines this runs on are shared, and wall
+// time there says more about the neighbours than about the packer.
+struct CpuClock {
+    static double now() { return double(std::clock()) / CLOCKS_PER_SEC; }
+};
 
 size_t zlibSize(const std::vector<uint8_t>& bytes)
 {
@@ -41,7 +45,7 @@ size_t totalSize(const std::vector<CorpusFile>& files)
 // Packs the files in memory; returns the archive size and the seconds taken.
 std::pair<size_t, double> pack(const std::vector<CorpusFile>& files, const PackSettings& settings)
 {
-    const Clock::time_point start = Clock::now();
+    const double start = CpuClock::now();
     ArchiveWriter writer(settings);
     size_t size = writer.archiveStart().size();
     // Empty files first in a solid archive, as `megadata pack` orders them.
@@ -49,7 +53,7 @@ std::pair<size_t, double> pack(const std::vector<CorpusFile>& files, const PackS
         for (const CorpusFile& f : files)
             if ((pass == 0) == (settings.solid && f.bytes.empty()))
                 size += writer.memberBlock(f.name, f.bytes.data(), f.bytes.size()).size();
-    return {size, std::chrono::duration<double>(Clock::now() - start).count()};
+    return {size, CpuClock::now() - start};
 }
 
 void compareWithZlib(const char* title, const std::vector<CorpusFile>& files)
@@ -93,9 +97,9 @@ void compareAudioWithLz(const std::vector<CorpusFile>& tgas)
     for (const CorpusFile& f : tgas) {
         auto encode = [&](Rar20Encoder::Modes modes, double& seconds) {
             Rar20Encoder encoder(3, modes);
-            const Clock::time_point start = Clock::now();
+            const double start = CpuClock::now();
             const size_t size = encoder.encodeMember(f.bytes.data(), f.bytes.size(), false).size();
-            seconds += std::chrono::duration<double>(Clock::now() - start).count();
+            seconds += CpuClock::now() - start;
             return size;
         };
         const size_t lz = encode(Rar20Encoder::Modes::LzOnly, lzSeconds);
@@ -130,7 +134,7 @@ std::vector<CorpusFile> readFolder(const fs::path& root)
 int main(int argc, char** argv)
 {
     const fs::path showData = argc > 1 ? fs::path(argv[1]) : fs::path(SHOW_ASSET_TREE);
-    std::printf("bench_packer: archive sizes against zlib level 9, packing speed, audio mode against LZ\n");
+    std::printf("bench_packer: archive sizes against zlib level 9, packing speed (CPU time), audio mode against LZ\n");
 
     const std::vector<CorpusFile> mixed = makeCorpus();
     compareWithZlib("mixed corpus (text, binary, mesh, image, TGA, JPEG-like, empty, 1.1 MiB mixed)", mixed);

@@ -288,6 +288,9 @@ std::vector<uint8_t> finishMember(BitWriter& out, const Rar20StreamState& state,
 
 } // namespace
 
+// Seed for encodeLz: price the first block with guesses, not with tables.
+const uint8_t* const kGuessedPrices = reinterpret_cast<const uint8_t*>(&kGuessedPrices);
+
 // One coded LZ event: the main symbol with its extra bits, then optionally a
 // symbol of the distance or repeat-length table with its extra bits.
 struct Rar20Encoder::Token {
@@ -315,8 +318,12 @@ struct Rar20Encoder::Prices {
             std::fill(rep, rep + kRepSymbols, 5);
             return;
         }
+        update(state.lengths.data());
+    }
+
+    void update(const uint8_t* l)
+    {
         // A symbol without a code gets one once used; price it as rare.
-        const uint8_t* l = state.lengths.data();
         for (int s = 0; s < kMainSymbols; ++s)
             main[s] = l[s] ? l[s] : 12;
         for (int s = 0; s < kDistSymbols; ++s)
@@ -339,7 +346,8 @@ struct Rar20Encoder::Prices {
 Rar20Encoder::Rar20Encoder(int level, Modes modes) : level_(std::clamp(level, 1, 5)), modes_(modes) {}
 
 void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& state, std::vector<uint8_t>& result,
-                            bool tablesFirst, size_t blockAlign)
+                            bool tablesFirst, size_t blockAlign, const uint8_t* seedLengths,
+                            std::array<uint8_t, kLzTableSize>* firstTable)
 {
     const LevelSettings settings = levelSettings(level_);
     constexpr size_t kBlockTokens = 0x4000;
@@ -348,9 +356,15 @@ void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& sta
 
     BitWriter out;
     Prices prices;
-    prices.update(state);
+    if (seedLengths == kGuessedPrices)
+        prices.update(Rar20StreamState{});
+    else if (seedLengths)
+        prices.update(seedLengths);
+    else
+        prices.update(state);
     std::vector<Token> tokens;
     tokens.reserve(kBlockTokens);
+    bool firstBlock = true;
 
     auto flushBlock = [&]() {
         uint32_t counts[kLzTableSize] = {};
@@ -386,7 +400,12 @@ void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& sta
             writeTable(out, plan, fresh, kLzTableSize, state, false, 1);
             tablesFirst = false;
             prices.update(state);
+        } else if (firstBlock) {
+            prices.update(state);
         }
+        if (firstBlock && firstTable)
+            std::copy(state.lengths.begin(), state.lengths.begin() + kLzTableSize, firstTable->begin());
+        firstBlock = false;
         CodeBook book;
         book.build(state);
         const uint8_t* l = state.lengths.data();
@@ -664,9 +683,37 @@ std::vector<uint8_t> Rar20Encoder::encodeMember(const uint8_t* data, size_t size
     }
     const uint32_t start = window_.append(data, size);
 
+    // LZ parses several times with different prices for the first block and
+    // keeps the smallest: the tables in force (a solid member often looks
+    // like the one before it), guesses (it may not), and, from level 3 on,
+    // what the best parse so far learned about this member's symbols
+    // (most members are one block, which would otherwise be parsed with
+    // borrowed prices). Every pass leaves the same window behind.
+    const MatchFinder::Checkpoint beforeLz = window_.checkpoint();
     Rar20StreamState lzState = state_;
     std::vector<uint8_t> lzBytes;
-    encodeLz(start, static_cast<uint32_t>(size), lzState, lzBytes, tablesFirst, blockAlign);
+    std::array<uint8_t, kLzTableSize> learned{};
+    encodeLz(start, static_cast<uint32_t>(size), lzState, lzBytes, tablesFirst, blockAlign, nullptr, &learned);
+    auto tryPass = [&](const uint8_t* seed) {
+        MatchFinder::Checkpoint copy = beforeLz;
+        window_.restore(std::move(copy));
+        Rar20StreamState passState = state_;
+        std::vector<uint8_t> passBytes;
+        std::array<uint8_t, kLzTableSize> passLearned{};
+        encodeLz(start, static_cast<uint32_t>(size), passState, passBytes, tablesFirst, blockAlign, seed,
+                 &passLearned);
+        if (passBytes.size() < lzBytes.size()) {
+            lzBytes = std::move(passBytes);
+            lzState = passState;
+            learned = passLearned;
+        }
+    };
+    if (level_ >= 2 && state_.haveTables && !state_.audioMode)
+        tryPass(kGuessedPrices);
+    if (level_ >= 3) {
+        const std::array<uint8_t, kLzTableSize> seed = learned;
+        tryPass(seed.data());
+    }
     if (modes_ == Modes::LzOnly) {
         lastWasAudio_ = false;
         lastChannels_ = 0;

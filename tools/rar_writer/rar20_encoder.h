@@ -64,8 +64,11 @@ private:
     struct Prices;
 
     // LZ mode: parses the bytes just appended to the window and codes them.
+    // seedLengths, when given, prices the first block instead of the tables
+    // in force; firstTable receives the LZ lengths the first block went out with.
     void encodeLz(uint32_t start, uint32_t size, Rar20StreamState& state, std::vector<uint8_t>& out,
-                  bool tablesFirst, size_t blockAlign);
+                  bool tablesFirst, size_t blockAlign, const uint8_t* seedLengths,
+                  std::array<uint8_t, 374>* firstTable);
     // Audio mode with the given channel count.
     void encodeAudio(const uint8_t* data, size_t size, int channels, Rar20StreamState& state,
                      std::vector<uint8_t>& out, bool tablesFirst, size_t blockAlign);
