@@ -7,12 +7,16 @@
 #include "tools/inspect/inspect_verbs.h"
 
 int inspectTexture(int argc, char** argv);
+int inspectMesh(int argc, char** argv); // inspect_mesh.cpp
 
 namespace {
 
 const InspectVerb kVerbs[] = {
     {"", "", "", nullptr}, // placeholder so the table is never empty; verbs follow
     {"texture", "ARCHIVE MEMBER", "WxH RGB|RGBA SHA256 of the texels the show uploads, or \"no image\"", inspectTexture},
+    {"mesh", "ARCHIVE MEMBER NAME...",
+     "per 3DS object NAME: 'NAME vertices V faces F sx SX sy SY sz SZ su SU sv SV si SI' (sums), or 'NAME no mesh'",
+     inspectMesh},
 };
 
 void printHelp(FILE* out)

@@ -1,0 +1,100 @@
+// Model::load through the real archive reader: members of "megadata.rar" in
+// the working directory, as the effects load them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "scene/mesh.h"
+#include "scene/model.h"
+#include "tests/scene/stored_archive.h"
+#include "tests/scene/three_ds_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace three_ds;
+
+// Runs the test in a folder of its own that holds megadata.rar.
+class ModelLoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        folder = fs::temp_directory_path() /
+                 ("scene_model_load_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder);
+        fs::current_path(folder);
+    }
+    void TearDown() override
+    {
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+    static void writeArchive(const fs::path& path, const stored_archive::Bytes& bytes)
+    {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+    fs::path previous;
+    fs::path folder;
+};
+
+TEST_F(ModelLoad, ReadsTheNamedObjectsOfAMember)
+{
+    const Bytes twist = file({triangleObject("Cylinder01"), triangleObject("Cylinder02"), triangleObject("Cylinder03")});
+    writeArchive("megadata.rar", stored_archive::build({{"data/other.jpg", Bytes(100, 7)}, {"3ds\\twist.3ds", twist}}));
+
+    Model model;
+    model.load(3, "3ds/twist.3ds", "Cylinder01", "Cylinder02", "Cylinder03");
+    ASSERT_EQ(model.meshes.size(), 3u);
+    std::unique_ptr<Mesh> meshes[3] = {std::unique_ptr<Mesh>(model.meshes[0]), std::unique_ptr<Mesh>(model.meshes[1]),
+                                       std::unique_ptr<Mesh>(model.meshes[2])};
+    EXPECT_EQ(model.find("Cylinder02"), meshes[1].get());
+    EXPECT_EQ(meshes[2]->vertices[2].y, 1);
+
+    // A name without a mesh adds nothing; the other names still load.
+    Model partial;
+    partial.load(2, "3ds/twist.3ds", "Cylinder09", "Cylinder03");
+    ASSERT_EQ(partial.meshes.size(), 1u);
+    std::unique_ptr<Mesh> kept(partial.meshes[0]);
+    EXPECT_TRUE(kept->hasName("Cylinder03"));
+    EXPECT_EQ(partial.find("Cylinder09"), nullptr);
+}
+
+TEST_F(ModelLoad, AMemberThatCannotBeExtractedLeavesTheModelUnchanged)
+{
+    const Bytes box = file({triangleObject("Box")});
+    stored_archive::Bytes archive = stored_archive::build({{"3ds/box.3ds", box}});
+    writeArchive("megadata.rar", archive);
+
+    Model missing;
+    missing.load(1, "3ds/none.3ds", "Box");
+    EXPECT_TRUE(missing.meshes.empty());
+
+    archive.back() ^= 0xFF; // the member's CRC no longer holds
+    writeArchive("megadata.rar", archive);
+    Model damaged;
+    damaged.load(1, "3ds/box.3ds", "Box");
+    EXPECT_TRUE(damaged.meshes.empty());
+
+    fs::remove("megadata.rar");
+    Model noArchive;
+    noArchive.load(1, "3ds/box.3ds", "Box");
+    EXPECT_TRUE(noArchive.meshes.empty());
+}
+
+TEST_F(ModelLoad, OtherArchivesByPath)
+{
+    writeArchive("other.rar", stored_archive::build({{"3DS/BOX.3DS", file({triangleObject("Box")})}}));
+    Model model;
+    const char* names[] = {"Box"};
+    model.loadFromArchive("other.rar", "3ds/box.3ds", 1, names);
+    ASSERT_EQ(model.meshes.size(), 1u);
+    delete model.meshes[0];
+}
+
+} // namespace
