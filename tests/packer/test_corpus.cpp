@@ -10,13 +10,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A small fixed generator: the corpus must not depend on the library's.
+// A small fixed generator (the corpus must not depend on the library's),
+// with no short cycles in any bit, so noise stays noise.
 struct Lcg {
     uint32_t state;
     uint32_t next()
     {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
+        uint32_t z = (state += 0x9E3779B9u);
+        z = (z ^ (z >> 16)) * 0x85EBCA6Bu;
+        z = (z ^ (z >> 13)) * 0xC2B2AE35u;
+        return z ^ (z >> 16);
     }
     uint32_t below(uint32_t n) { return next() % n; }
 };

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-MatchFinder::MatchFinder()
-    : head_(size_t(1) << kHashBits, 0), prev_(kWindowSize, 0), pairHead_(65536, 0)
+MatchFinder::MatchFinder(size_t historyLimit)
+    : historyLimit_(std::max(historyLimit, size_t(2) * kWindowSize)), head_(size_t(1) << kHashBits, 0), prev_(kWindowSize, 0), pairHead_(65536, 0)
 {
 }
 
@@ -17,7 +17,7 @@ void MatchFinder::reset()
 
 void MatchFinder::compact(size_t incoming)
 {
-    if (history_.size() + incoming <= kHistoryLimit || history_.size() <= kWindowSize)
+    if (history_.size() + incoming <= historyLimit_ || history_.size() <= kWindowSize)
         return;
     // Keep at least one window of bytes; drop a whole number of windows.
     const uint32_t drop = static_cast<uint32_t>((history_.size() - kWindowSize) & ~size_t(kWindowSize - 1));

@@ -15,7 +15,9 @@ public:
     // inside the window the chains cover.
     static constexpr uint32_t kMaxDistance = kWindowSize - 1;
 
-    MatchFinder();
+    // historyLimit: bytes kept in memory before old history is dropped (at
+    // least two windows).
+    explicit MatchFinder(size_t historyLimit = kDefaultHistoryLimit);
 
     // Forgets the history: the start of a stream that does not continue.
     void reset();
@@ -60,11 +62,12 @@ public:
     // The latest earlier position holding the same two bytes as pos, + 1; 0 if none.
     uint32_t pairHead(uint32_t pos) const { return pairHead_[pairKey(pos)]; }
 
-private:
-    static constexpr int kHashBits = 17;
     // History kept in memory before old bytes are dropped; dropping moves every
     // position down by a multiple of the window size, so ring slots stay put.
-    static constexpr size_t kHistoryLimit = size_t(64) << 20;
+    static constexpr size_t kDefaultHistoryLimit = size_t(64) << 20;
+
+private:
+    static constexpr int kHashBits = 17;
 
     uint32_t hash3(uint32_t pos) const
     {
@@ -77,6 +80,7 @@ private:
         return uint32_t(history_[pos]) << 8 | history_[pos + 1];
     }
 
+    size_t historyLimit_;
     std::vector<uint8_t> history_;
     std::vector<uint32_t> head_;     // per hash: latest position + 1
     std::vector<uint32_t> prev_;     // per position mod window: previous position + 1 of the same hash
