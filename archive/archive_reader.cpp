@@ -1,4 +1,5 @@
 #include "archive/archive_reader.h"
+#include "archive/archive_listing.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -393,6 +394,48 @@ bool memberNamesMatch(const char* wanted, const char* stored)
         if (!*a)
             return true;
     }
+}
+
+bool listArchiveMembers(const char* archivePath, ArchiveListing& listing, std::string& error)
+{
+    listing = ArchiveListing();
+    initCrcTable();
+    state.file = std::fopen(archivePath, "rb");
+    if (!state.file) {
+        error = "cannot open the file";
+        return false;
+    }
+    bool ok = checkSignature();
+    if (!ok) {
+        error = "not an archive this reader takes (see the debug log)";
+    } else {
+        listing.mainFlags = state.mainHeader.flags;
+        if (state.mainHeader.headerSize > kMainHeaderSize)
+            platform::seekFile(state.file, state.mainHeader.headerSize - kMainHeaderSize, SEEK_CUR);
+        while (readFileBlock() > 0) {
+            const FileHeader& h = state.fileHeader;
+            ArchiveEntry entry;
+            entry.type = h.type;
+            if (h.type == kMemberBlock) {
+                entry.name = state.storedName;
+                entry.nameTooLong = state.storedNameTooLong;
+            }
+            entry.flags = h.flags;
+            entry.packedSize = h.packedSize;
+            entry.unpackedSize = h.unpackedSize;
+            entry.fileCrc = h.fileCrc;
+            entry.hostSystem = h.hostSystem;
+            entry.versionNeeded = h.versionNeeded;
+            entry.method = h.method;
+            entry.attributes = h.attributes;
+            listing.entries.push_back(entry);
+            if (!platform::seekFile(state.file, state.nextBlock, SEEK_SET))
+                break;
+        }
+    }
+    std::fclose(state.file);
+    state.file = nullptr;
+    return ok;
 }
 
 int extractArchiveMember(uint8_t** data, uint32_t* size, const char* memberName, const char* archivePath,

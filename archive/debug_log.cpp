@@ -36,6 +36,13 @@ void setDebugLogPath(const char* path)
     loggingOn = false;
 }
 
+std::string debugLogFile()
+{
+    if (!firstCall)
+        return openedPath;
+    return logPath.empty() ? defaultLogPath() : logPath;
+}
+
 bool openDebugLog(const char* path)
 {
     logStart = std::chrono::steady_clock::now();

@@ -12,11 +12,15 @@
 //   " %8u ms (line %u in %s):\n              - %s\n"
 
 #include <cstdint>
+#include <string>
 
 // Where the next log is created. nullptr goes back to the default place.
 // Also re-arms the first-call step, so the next extraction creates the file
 // anew there (tests pass their own path through this).
 void setDebugLogPath(const char* path);
+
+// The file the log goes to, or would go to on the next first call.
+std::string debugLogFile();
 
 // Runs on the first extraction of a run (or after setDebugLogPath): starts the
 // log clock, creates the file and writes the header. Returns whether logging is on.

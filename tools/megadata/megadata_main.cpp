@@ -10,6 +10,9 @@ namespace {
 const MegadataVerb kVerbs[] = {
     {"pack", "-o ARCHIVE [--solid] [--store] [-p PASSWORD] [-m 0..5] ROOT...",
      "packs every file under each ROOT into a new archive, named by its path relative to ROOT", runPack},
+    {"list", "ARCHIVE", "one line per member: sizes, method, version needed, flags, name", runList},
+    {"test", "ARCHIVE [-p PASSWORD]", "extracts every member as the show does: OK or FAIL for each", runTest},
+    {"extract", "ARCHIVE MEMBER [-o FILE] [-p PASSWORD]", "writes one member's bytes to a file", runExtract},
 };
 
 void printHelp(FILE* out)

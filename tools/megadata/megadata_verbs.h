@@ -10,3 +10,6 @@ struct MegadataVerb {
 };
 
 int runPack(int argc, char** argv);
+int runList(int argc, char** argv);
+int runTest(int argc, char** argv);
+int runExtract(int argc, char** argv);

@@ -1,0 +1,31 @@
+#pragma once
+// The blocks of an archive as the extraction walk sees them, for the tools.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ArchiveEntry {
+    uint8_t type = 0;           // 0x74 member, 0x77 sub-block (the reader refuses it)
+    std::string name;           // as stored (a member's name, at most the first 259 bytes)
+    bool nameTooLong = false;   // stored name longer than 259 bytes: never extracted
+    uint16_t flags = 0;         // 0x0004 enciphered, 0x0010 continues the previous member
+    uint32_t packedSize = 0;
+    uint32_t unpackedSize = 0;
+    uint32_t fileCrc = 0;
+    uint8_t hostSystem = 0;
+    uint8_t versionNeeded = 0;
+    uint8_t method = 0;         // 0x30 stored
+    uint32_t attributes = 0;
+};
+
+struct ArchiveListing {
+    uint16_t mainFlags = 0;     // 0x0008 solid
+    std::vector<ArchiveEntry> entries;
+};
+
+// Walks every block of the archive (members and sub-blocks; other blocks are
+// passed over as the reader passes them). False, with a reason, when the file
+// cannot be opened or is not an archive the reader takes; the entries read up
+// to a damaged block are kept.
+bool listArchiveMembers(const char* archivePath, ArchiveListing& listing, std::string& error);

@@ -1,0 +1,45 @@
+// Archive bytes from the fuzzer, extracted by name the way the show does,
+// with and without a password.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "archive/archive_reader.h"
+#include "archive/debug_log.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = [] {
+        const char* dir = std::getenv("TMPDIR");
+        // Not a regular file: logging stays off, which keeps the fuzzer fast.
+        setDebugLogPath("/dev/null");
+        return std::string(dir && *dir ? dir : "/tmp") + "/extract_member_fuzz_" + std::to_string(::getpid()) + ".rar";
+    }();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    for (const char* password : {"", "pw"}) {
+        uint8_t* out = nullptr;
+        uint32_t outSize = 0;
+        int ok = extractArchiveMember(&out, &outSize, "a", path.c_str(), password);
+        if (!ok && (out || outSize))
+            std::abort(); // a failure must leave nothing behind
+        if (ok && !out)
+            std::abort();
+        if (out) {
+            // Touch every byte: the block must be exactly outSize long.
+            volatile uint8_t sum = 0;
+            for (uint32_t i = 0; i < outSize; ++i)
+                sum = uint8_t(sum + out[i]);
+            std::free(out);
+        }
+    }
+    std::remove(path.c_str());
+    return 0;
+}
