@@ -41,12 +41,11 @@ constexpr uint8_t kDistanceBits[48] = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4
 constexpr uint8_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
 constexpr uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
 
-// The input buffer lives on its own heap block so that a sanitizer sees any
-// read past it.
-uint8_t* inputBuffer()
+uint64_t load64be(const uint8_t* p)
 {
-    static uint8_t* buffer = new uint8_t[kInputAlloc]();
-    return buffer;
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
 }
 
 // Code length for the 16-bit value b by the limit scan, from start upwards.
@@ -70,13 +69,75 @@ uint32_t symbolAt(const DecodeTable& t, uint32_t index)
     return t.symbols[index < t.symbolCount ? index : 0];
 }
 
+// Decodes from the top-aligned 16 bits b16; length receives the code length.
+inline uint32_t decodeFrom(const DecodeTable& t, uint32_t b16, uint32_t& length)
+{
+    uint32_t entry = t.fast[b16 >> (16 - DecodeTable::kRootBits)];
+    if (!(entry & DecodeTable::kSlow)) [[likely]] {
+        length = entry >> 16;
+        return entry & 0xFFFF;
+    }
+    b16 &= 0xFFFE;
+    uint32_t k = codeLength(t, b16, entry & 0xFF);
+    length = k;
+    return symbolAt(t, codeIndex(t, b16, k));
+}
+
+// Copies a match of length bytes from distance back, with the result of the
+// byte-by-byte copy through the masked window. Returns the new write position
+// (possibly kWindowSize, masked by the caller).
+inline uint32_t copyInWindow(uint8_t* window, uint32_t dst, uint32_t length, uint32_t distance)
+{
+    uint32_t src = (dst - distance) & kWindowMask;
+    if (dst + length <= kWindowSize && src + length <= kWindowSize) [[likely]] {
+        uint8_t* d = window + dst;
+        const uint8_t* s = window + src;
+        if (src < dst && dst - src < length) {
+            // The source runs into the bytes being written: a pattern of
+            // (dst - src) bytes repeats.
+            uint32_t period = dst - src;
+            if (period == 1) {
+                std::memset(d, *s, length);
+            } else if (period >= 8) {
+                // Each 8-byte step reads bytes at least 8 behind: already written.
+                uint32_t done = 0;
+                for (; done + 8 <= length; done += 8)
+                    std::memcpy(d + done, s + done, 8);
+                for (; done < length; ++done)
+                    d[done] = s[done];
+            } else {
+                for (uint32_t i = 0; i < length; ++i)
+                    d[i] = s[i];
+            }
+        } else {
+            // Apart, or the source ahead of the destination, where a forward
+            // byte copy reads only bytes not yet overwritten.
+            std::memmove(d, s, length);
+        }
+        return dst + length;
+    }
+    for (uint32_t i = 0; i < length; ++i) {
+        window[dst] = window[src];
+        dst = (dst + 1) & kWindowMask;
+        src = (src + 1) & kWindowMask;
+    }
+    return dst;
+}
+
 } // namespace
+
+Unpacker::Unpacker() : inBuf_(new uint8_t[kInputAlloc]()) {}
+
+Unpacker::~Unpacker()
+{
+    delete[] inBuf_;
+}
 
 // ---- bit input: most significant bit first --------------------------------
 
 uint32_t Unpacker::peekBits16() const
 {
-    const uint8_t* p = inputBuffer() + inPos_;
+    const uint8_t* p = inBuf_ + inPos_;
     uint32_t word = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
     return (word << inBit_) >> 16;
 }
@@ -107,7 +168,7 @@ bool Unpacker::inputExhausted() const
 
 void Unpacker::refillInput(bool first)
 {
-    uint8_t* buffer = inputBuffer();
+    uint8_t* buffer = inBuf_;
     if (first) {
         uint32_t n = source_->readPackedData(buffer, kInputSize);
         validCount_ = int32_t(n);
@@ -331,39 +392,112 @@ void Unpacker::copyMatch(uint32_t length, uint32_t distance)
     lastDist_ = distance;
     remainingOutput_ -= int32_t(length);
 
-    uint32_t dst = writePos_ & kWindowMask;
-    uint32_t src = (dst - distance) & kWindowMask;
-    if (dst + length <= kWindowSize && src + length <= kWindowSize) {
-        // No wrap on either side: copy in blocks with the byte loop's result.
-        uint8_t* d = window_ + dst;
-        const uint8_t* s = window_ + src;
-        if (src < dst && dst - src < length) {
-            // The source runs into the bytes being written: a pattern of
-            // (dst - src) bytes repeats.
-            uint32_t period = dst - src;
-            if (period == 1) {
-                std::memset(d, *s, length);
-            } else {
-                for (uint32_t done = 0; done < length; done += period)
-                    std::memcpy(d + done, s + done, std::min(period, length - done));
-            }
-        } else {
-            // Apart, or the source ahead of the destination, where a forward
-            // byte copy reads only bytes not yet overwritten.
-            std::memmove(d, s, length);
-        }
-        writePos_ = dst + length;
-    } else {
-        for (uint32_t i = 0; i < length; ++i) {
-            window_[dst] = window_[src];
-            dst = (dst + 1) & kWindowMask;
-            src = (src + 1) & kWindowMask;
-        }
-        writePos_ = dst;
-    }
+    writePos_ = copyInWindow(window_, writePos_ & kWindowMask, length, distance);
 }
 
 // ---- the member --------------------------------------------------------------
+
+// The main loop's LZ symbols while nothing special is due: no refill, no
+// flush, no table change, output still wanted. Same steps as the loop in
+// unpackMember, with the positions in registers and one 64-bit read of the
+// input per symbol: a symbol with all its extra bits takes at most
+// 15 + 5 + 15 + 16 = 51 bits, and the read holds at least 64 - 7 = 57.
+// Returns at the first thing it does not handle, before consuming it.
+void Unpacker::decodeLzRun()
+{
+    const uint8_t* const in = inBuf_;
+    uint8_t* const window = window_;
+    const uint32_t slowPos = slowPos_;
+    const uint32_t flushPos = flushPos_;
+    uint32_t pos = inPos_, bit = inBit_;
+    uint32_t writePos = writePos_;
+    int32_t remaining = remainingOutput_;
+
+    while (remaining >= 0 && pos < slowPos) {
+        writePos &= kWindowMask;
+        uint32_t room = (flushPos - writePos) & kWindowMask;
+        if (room < kFlushMargin && room != 0)
+            break;
+        uint64_t v = load64be(in + pos) << bit;
+        uint32_t used;
+        uint32_t s = decodeFrom(literalTable_, uint32_t(v >> 48), used);
+        if (s < 256) {
+            window[writePos++] = uint8_t(s);
+            --remaining;
+            bit += used;
+            pos += bit >> 3;
+            bit &= 7;
+            continue;
+        }
+        if (s == 269)
+            break;
+        v <<= used;
+        uint32_t length, distance, n;
+        if (s >= 270) {
+            uint32_t slot = s - 270;
+            length = kLengthBase[slot] + 3;
+            if (uint32_t bits = kLengthBits[slot]) {
+                length += uint32_t(v >> (64 - bits));
+                v <<= bits;
+                used += bits;
+            }
+            uint32_t d = decodeFrom(distanceTable_, uint32_t(v >> 48), n);
+            v <<= n;
+            used += n;
+            distance = kDistanceBase[d] + 1;
+            if (uint32_t bits = kDistanceBits[d]) {
+                distance += uint32_t(v >> (64 - bits));
+                used += bits;
+            }
+            if (distance >= 0x2000) {
+                ++length;
+                if (distance >= 0x40000)
+                    ++length;
+            }
+        } else if (s == 256) {
+            length = lastLength_;
+            distance = lastDist_;
+        } else if (s < 261) {
+            distance = oldDist_[(oldDistCounter_ - (s - 256)) & 3];
+            uint32_t r = decodeFrom(repeatTable_, uint32_t(v >> 48), n);
+            v <<= n;
+            used += n;
+            length = kLengthBase[r] + 2;
+            if (uint32_t bits = kLengthBits[r]) {
+                length += uint32_t(v >> (64 - bits));
+                used += bits;
+            }
+            if (distance >= 0x101) {
+                ++length;
+                if (distance >= 0x2000) {
+                    ++length;
+                    if (distance >= 0x40000)
+                        ++length;
+                }
+            }
+        } else {
+            uint32_t slot = s - 261;
+            uint32_t bits = kShortBits[slot];
+            distance = kShortBase[slot] + 1 + uint32_t(v >> (64 - bits));
+            used += bits;
+            length = 2;
+        }
+        lastLength_ = length;
+        oldDist_[oldDistCounter_ & 3] = distance;
+        ++oldDistCounter_;
+        lastDist_ = distance;
+        remaining -= int32_t(length);
+        writePos = copyInWindow(window, writePos, length, distance);
+        bit += used;
+        pos += bit >> 3;
+        bit &= 7;
+    }
+    inPos_ = pos;
+    inBit_ = bit;
+    writePos_ = writePos;
+    remainingOutput_ = remaining;
+}
+
 
 void Unpacker::unpackMember(uint8_t* window, const UnpackJob& job, PackedSource& source)
 {
@@ -378,6 +512,11 @@ void Unpacker::unpackMember(uint8_t* window, const UnpackJob& job, PackedSource&
 
     remainingOutput_ = int32_t(job.unpackedSize) - 1;
     while (remainingOutput_ >= 0) {
+        if (!audioMode_) {
+            decodeLzRun();
+            if (remainingOutput_ < 0)
+                break;
+        }
         writePos_ &= kWindowMask;
         if (inPos_ >= slowPos_) {
             if (inPos_ > kMainLoopRefill)

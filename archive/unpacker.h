@@ -56,6 +56,11 @@ public:
                               kBitLengthSymbols = 19, kAudioSymbols = 257;
     static constexpr uint32_t kOldLengths = 1028; // 4 audio channels x 257
 
+    Unpacker();
+    ~Unpacker();
+    Unpacker(const Unpacker&) = delete;
+    Unpacker& operator=(const Unpacker&) = delete;
+
     // Decodes the current member into window (kWindowSize bytes) and delivers it
     // as described in UnpackJob. Reads its input only through source.
     void unpackMember(uint8_t* window, const UnpackJob& job, PackedSource& source);
@@ -82,6 +87,10 @@ private:
     void copyMatch(uint32_t length, uint32_t distance);
     bool inputExhausted() const;
     void updateSlowPos();
+    void decodeLzRun();
+
+    // Input buffer on its own heap block, so a sanitizer sees any read past it.
+    uint8_t* inBuf_;
 
     uint8_t* window_ = nullptr;
     PackedSource* source_ = nullptr;
