@@ -272,9 +272,12 @@ public:
 
         ImGuiDialog dialog(t, window);
         proc(dialog, {DialogMessage::InitDialog, 0, 0});
+        // Enter waits while a click is still going through ImGui (pressed and
+        // released between two frames), so the click is sent before OK.
+        bool ok = false;
         while (!dialog.result()) {
             SDL_Event event;
-            bool ok = false, cancel = false;
+            bool cancel = false;
             while (SDL_PollEvent(&event)) {
                 ImGui_ImplSDL2_ProcessEvent(&event);
                 trackPointer(event);
@@ -300,8 +303,11 @@ public:
             for (auto [id, unused] : clicks)
                 if (!dialog.result())
                     dialog.click(id, proc);
-            if (ok && !dialog.result())
-                dialog.pressOk(proc);
+            if (ok && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+                ok = false;
+                if (!dialog.result())
+                    dialog.pressOk(proc);
+            }
             if (cancel && !dialog.result())
                 dialog.pressCancel(proc);
         }
