@@ -1,11 +1,15 @@
 // The packed archive through the show's own tools: every picture loads into a texture
-// through the show's loaders (`inspect texture`), with the size and format the scenes expect.
+// through the show's loaders (`inspect texture`) with the size and format the scenes
+// expect, and every mesh object the scenes ask for comes out of the show's 3DS reader
+// (`inspect mesh`).
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +58,50 @@ TEST(AssetArchiveTools, EveryPictureLoadsThroughTheShowsTextureLoader)
         CommandResult r = run(std::string("\"") + INSPECT_PATH + "\" texture \"" + kArchive + "\" " + c.member);
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(r.output.rfind(c.expected, 0), 0u) << r.output;
+    }
+}
+
+struct MeshCase {
+    const char* member;
+    std::vector<std::string> names;
+    int maxFaces; // for the whole file
+};
+
+const MeshCase kMeshes[] = {
+    {"3ds/kasse_kugle.3ds", {"Sphere01"}, 2000},
+    {"3ds/beam2.3ds", {"Sphere01"}, 1000},
+    {"3ds/blob.3ds", {"Blob01"}, 4000},
+    {"3ds/torus.3ds", {"Torus01"}, 4000},
+    // Drawn H/2 times a frame by the twist scene.
+    {"3ds/twist.3ds", {"Cylinder01", "Cylinder02", "Cylinder03"}, 400},
+    {"3ds/hair3.3ds", {"Cylinder05"}, 2000},
+};
+
+TEST(AssetArchiveTools, EveryMeshObjectTheScenesAskForComesOutOfTheShowsReader)
+{
+    for (const MeshCase& c : kMeshes) {
+        SCOPED_TRACE(c.member);
+        std::string command = std::string("\"") + INSPECT_PATH + "\" mesh \"" + kArchive + "\" " + c.member;
+        for (const std::string& name : c.names)
+            command += " " + name;
+        CommandResult r = run(command);
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::istringstream lines(r.output);
+        std::string line;
+        int faces = 0;
+        for (const std::string& name : c.names) {
+            ASSERT_TRUE(std::getline(lines, line)) << r.output;
+            std::istringstream words(line);
+            std::string got, vWord, fWord;
+            int v = 0, f = 0;
+            words >> got >> vWord >> v >> fWord >> f;
+            EXPECT_EQ(got, name) << line;
+            EXPECT_EQ(vWord, "vertices") << line; // not "no mesh"
+            EXPECT_GT(v, 0) << line;
+            EXPECT_GT(f, 0) << line;
+            faces += f;
+        }
+        EXPECT_LE(faces, c.maxFaces);
     }
 }
 
