@@ -1,7 +1,7 @@
-// The packed archive through the show's own tools: every picture loads into a texture
-// through the show's loaders (`inspect texture`) with the size and format the scenes
-// expect, and every mesh object the scenes ask for comes out of the show's 3DS reader
-// (`inspect mesh`).
+// The packed archive through the show's own tools: `megadata test` checks every member,
+// every picture loads into a texture through the show's loaders (`inspect texture`) with
+// the size and format the scenes expect, and every mesh object the scenes ask for comes
+// out of the show's 3DS reader (`inspect mesh`).
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,12 @@ CommandResult run(const std::string& command)
         r.output += buf.data();
     r.status = pclose(p);
     return r;
+}
+
+TEST(AssetArchiveTools, MegadataTestPassesOnTheShowArchive)
+{
+    CommandResult r = run(std::string("\"") + MEGADATA_PATH + "\" test \"" + kArchive + "\"");
+    EXPECT_EQ(r.status, 0) << r.output;
 }
 
 struct TextureCase {
