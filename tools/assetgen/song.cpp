@@ -81,9 +81,9 @@ Song composeSong()
         if (downbeat) {
             float vel = 0.55f;
             if (part == Part::Intro)
-                vel = 0.25f + 0.3f * float(sec - 1) / 16.0f;
-            if (part == Part::Outro)
-                vel = sec > 157 ? std::max(0.25f, 0.55f - 0.3f * float(sec - 157) / 14.0f) : 0.25f;
+                vel = 0.45f + 0.35f * float(sec - 1) / 16.0f;
+            if (part == Part::Outro) // down to where the intro starts, for the loop
+                vel = sec > 157 ? std::max(0.45f, 0.8f - 0.35f * float(sec - 157) / 14.0f) : 0.45f;
             if (part == Part::Break || part == Part::Heavy)
                 vel = 0.4f;
             if (part == Part::Calm || part == Part::Lift)
@@ -179,7 +179,7 @@ Song composeSong()
             static const int order[8] = {0, 1, 2, 3, 2, 1, 3, 0};
             const int idx = order[step % 8];
             const int key = (idx == 3 ? chord.tones[0] + 12 : chord.tones[idx]) + 12;
-            float vel = part == Part::Intro ? 0.2f + 0.25f * float(sec - 9) / 8.0f : 0.45f;
+            float vel = part == Part::Intro ? 0.3f + 0.25f * float(sec - 9) / 8.0f : 0.45f;
             if (part == Part::Outro)
                 vel = std::max(0.2f, 0.45f - 0.25f * float(sec - 157) / 14.0f);
             if (part == Part::Calm || part == Part::Lift)
