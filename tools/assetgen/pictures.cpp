@@ -377,7 +377,7 @@ std::vector<Picture> drawPictures(TextPainter& text)
     add("data/loader.jpg", loader(text));
     add("data/spiral_back.jpg", spiralBack());
     add("data/credits.tga", credits(text), true);
-    add("data/start_flare.jpg", glow(256, rgb(1.0f, 0.95f, 0.8f), rgb(1.0f, 0.5f, 0.15f), 0.12f, 0.42f, 4, 151));
+    add("data/start_flare.jpg", glow(256, rgb(1.0f, 0.95f, 0.8f), rgb(1.0f, 0.5f, 0.15f), 0.12f, 0.55f, 4, 151));
     add("data/kasse_back.jpg", kasseBack());
     add("data/torus_1.jpg", torus1());
     add("data/vortex_back.jpg", vortexBack());
@@ -388,7 +388,7 @@ std::vector<Picture> drawPictures(TextPainter& text)
     add("data/twist3.jpg", twist3());
     add("data/beam_back.jpg", beamBack());
     add("data/fly.jpg", flyBack());
-    add("data/flare.jpg", glow(256, rgb(0.95f, 0.98f, 1.0f), rgb(0.35f, 0.55f, 1.0f), 0.2f, 0.55f, 0, 161));
+    add("data/flare.jpg", glow(256, rgb(0.95f, 0.98f, 1.0f), rgb(0.35f, 0.55f, 1.0f), 0.2f, 0.75f, 0, 161));
     add("data/torus_2.jpg", torus2());
     add("data/onyx.jpg", onyx());
     add("data/torus_texture_1.jpg", torusTexture1());
