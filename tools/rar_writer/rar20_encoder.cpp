@@ -365,8 +365,12 @@ void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& sta
     std::vector<Token> tokens;
     tokens.reserve(kBlockTokens);
     bool firstBlock = true;
+    // Bits per input byte of the blocks so far: what an uncovered byte costs.
+    double bitsPerByte = 2.0;
+    size_t blockBytes = 0;
 
     auto flushBlock = [&]() {
+        const size_t bitsBefore = out.bitCount();
         uint32_t counts[kLzTableSize] = {};
         for (const Token& t : tokens) {
             ++counts[t.symbol];
@@ -421,11 +425,15 @@ void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& sta
                 out.put(t.extraB, t.bitsB);
         }
         tokens.clear();
+        if (blockBytes)
+            bitsPerByte = double(out.bitCount() - bitsBefore) / double(blockBytes);
+        blockBytes = 0;
     };
 
     struct Choice {
         uint32_t length = 0; // 0: take a literal
         int savings = 0;     // bits saved against literals
+        int cost = 0;        // bits of the match
         uint32_t distance = 0;
         Token token{0};
     };
@@ -449,6 +457,7 @@ void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& sta
             if (savings > best.savings) {
                 best.length = length;
                 best.savings = savings;
+                best.cost = prices.cost(token);
                 best.distance = distance;
                 best.token = token;
             }
@@ -537,9 +546,13 @@ void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& sta
         for (; inserted < pos; ++inserted)
             window_.insert(inserted);
     };
-    auto emitLiteral = [&](uint32_t pos) { tokens.push_back(Token{h[pos]}); };
+    auto emitLiteral = [&](uint32_t pos) {
+        tokens.push_back(Token{h[pos]});
+        ++blockBytes;
+    };
     auto emitMatch = [&](const Choice& c) {
         tokens.push_back(c.token);
+        blockBytes += c.length;
         state.lastLength = c.length;
         state.oldDistances[state.oldDistanceCounter & 3] = c.distance;
         ++state.oldDistanceCounter;
@@ -556,7 +569,13 @@ void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& sta
         if (current.length && settings.lazy && current.length < settings.niceLength && pos + 1 < end) {
             insertUpTo(pos + 1);
             Choice next = findBest(pos + 1);
-            if (next.savings > current.savings) {
+            // A literal now and the next match, against this match and
+            // whatever codes the bytes the two leave uncovered at the
+            // stream's going rate.
+            const double lazyCost = prices.main[h[pos]] + next.cost;
+            const double takeCost =
+                current.cost + bitsPerByte * (1.0 + double(next.length) - double(current.length));
+            if (next.length && lazyCost < takeCost) {
                 emitLiteral(pos);
                 ++pos;
                 pending = next;
