@@ -8,7 +8,7 @@
 namespace {
 
 const MegadataVerb kVerbs[] = {
-    {"pack", "-o ARCHIVE [--solid] [--store] [-p PASSWORD] [-m 0..5] ROOT...",
+    {"pack", "-o ARCHIVE [--solid] [--store] [-p PASSWORD] [-m 0..5] [-v] ROOT...",
      "packs every file under each ROOT into a new archive, named by its path relative to ROOT", runPack},
     {"list", "ARCHIVE", "one line per member: sizes, method, version needed, flags, name", runList},
     {"test", "ARCHIVE [-p PASSWORD]", "extracts every member as the show does: OK or FAIL for each", runTest},

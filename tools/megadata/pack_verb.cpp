@@ -13,7 +13,7 @@
 namespace {
 
 const char kPackHelp[] =
-    "usage: megadata pack -o ARCHIVE [--solid] [--store] [-p PASSWORD] [-m 0..5] ROOT...\n"
+    "usage: megadata pack -o ARCHIVE [--solid] [--store] [-p PASSWORD] [-m 0..5] [-v] ROOT...\n"
     "\n"
     "Packs every file under each ROOT into a new archive ARCHIVE (replaced if it exists),\n"
     "named by its path relative to ROOT with forward slashes; a ROOT that is a file is\n"
