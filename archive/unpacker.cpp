@@ -499,6 +499,46 @@ void Unpacker::decodeLzRun()
 }
 
 
+// The same for audio symbols: one delta per output byte, channels in turn.
+void Unpacker::decodeAudioRun()
+{
+    const uint8_t* const in = inBuf_;
+    uint8_t* const window = window_;
+    const uint32_t slowPos = slowPos_;
+    const uint32_t flushPos = flushPos_;
+    const uint32_t channels = channels_;
+    uint32_t pos = inPos_, bit = inBit_;
+    uint32_t writePos = writePos_;
+    uint32_t channel = currentChannel_;
+    int32_t remaining = remainingOutput_;
+    int32_t channelDelta = channelDelta_;
+
+    while (remaining >= 0 && pos < slowPos) {
+        writePos &= kWindowMask;
+        uint32_t room = (flushPos - writePos) & kWindowMask;
+        if (room < kFlushMargin && room != 0)
+            break;
+        uint32_t b16 = uint32_t(load64be(in + pos) << bit >> 48);
+        uint32_t used;
+        uint32_t s = decodeFrom(audioTables_[channel], b16, used);
+        if (s == 256)
+            break;
+        window[writePos++] = decodeAudioByte(audioChannels_[channel], channelDelta, s);
+        if (++channel >= channels)
+            channel = 0;
+        --remaining;
+        bit += used;
+        pos += bit >> 3;
+        bit &= 7;
+    }
+    inPos_ = pos;
+    inBit_ = bit;
+    writePos_ = writePos;
+    currentChannel_ = channel;
+    remainingOutput_ = remaining;
+    channelDelta_ = channelDelta;
+}
+
 void Unpacker::unpackMember(uint8_t* window, const UnpackJob& job, PackedSource& source)
 {
     window_ = window;
@@ -512,11 +552,12 @@ void Unpacker::unpackMember(uint8_t* window, const UnpackJob& job, PackedSource&
 
     remainingOutput_ = int32_t(job.unpackedSize) - 1;
     while (remainingOutput_ >= 0) {
-        if (!audioMode_) {
+        if (audioMode_)
+            decodeAudioRun();
+        else
             decodeLzRun();
-            if (remainingOutput_ < 0)
-                break;
-        }
+        if (remainingOutput_ < 0)
+            break;
         writePos_ &= kWindowMask;
         if (inPos_ >= slowPos_) {
             if (inPos_ > kMainLoopRefill)

@@ -88,6 +88,7 @@ private:
     bool inputExhausted() const;
     void updateSlowPos();
     void decodeLzRun();
+    void decodeAudioRun();
 
     // Input buffer on its own heap block, so a sanitizer sees any read past it.
     uint8_t* inBuf_;

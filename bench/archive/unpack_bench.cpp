@@ -119,7 +119,8 @@ int main()
     }
     Rar20Encoder encoder(3);
     Bytes packed = encoder.encodeMember(mixed.data(), mixed.size(), false);
-    Figures main = compare("text + image (packer, -m 3)", mixed, packed);
+    const char* mode = encoder.lastMemberWasAudio() ? "text + image (packer: audio)" : "text + image (packer: LZ)";
+    Figures main = compare(mode, mixed, packed);
 
     Bytes text = fixture::sampleText(4 << 20, 77);
     Rar20Encoder textEncoder(5);
