@@ -7,6 +7,7 @@
 #include "platform/message_box.h"
 #include "shell/display_window.h"
 #include "shell/gl_extensions.h"
+#include "shell/music_player.h"
 #include "shell/setup_dialog.h"
 
 std::atomic<bool> flashFlag{false};
@@ -48,6 +49,13 @@ int runDemo(EffectFactory createEffects)
         return 0;
 
     const RunSettings& settings = runSettings;
+    MusicPlayer music;
+    music.clear();
+    if (settings.soundEnabled && !music.open(settings.musicPath))
+        return 0;
+    // With no module song loaded this does nothing (and calls no sound function).
+    music.setZxxCallback(onZxx);
+
     if (!createDisplayWindow(settings.width, settings.height, settings.refreshRate, settings.bitsPerPixel,
                              settings.fullscreen != 0)) {
         showError("The selected screenmode is not supported!", "Error");
@@ -86,6 +94,12 @@ int runDemo(EffectFactory createEffects)
     presentFrame();
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (settings.soundEnabled && !music.play()) {
+        // The window and the effects are left as they are; the program ends now.
+        effects.clear();
+        effects.shrink_to_fit();
+        return 0;
+    }
 
     // Show time is an unsigned difference from start, so a wrap of the tick
     // count changes nothing. The loop tests the previous pass's t, so the last

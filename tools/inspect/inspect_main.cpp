@@ -8,6 +8,7 @@
 
 int inspectTexture(int argc, char** argv);
 int inspectMesh(int argc, char** argv); // inspect_mesh.cpp
+int inspectZxx(int argc, char** argv);
 
 namespace {
 
@@ -17,6 +18,8 @@ const InspectVerb kVerbs[] = {
     {"mesh", "ARCHIVE MEMBER NAME...",
      "per 3DS object NAME: 'NAME vertices V faces F sx SX sy SY sz SZ su SU sv SV si SI' (sums), or 'NAME no mesh'",
      inspectMesh},
+    {"zxx", "FILE.xm", "every Z command as the song plays: time_ms order pattern row channel param, then the count",
+     inspectZxx},
 };
 
 void printHelp(FILE* out)
