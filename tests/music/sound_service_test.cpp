@@ -1,0 +1,255 @@
+// The sound service end to end on SDL's disk audio driver, which writes every
+// mixed buffer to a file: what would have been heard, sample for sample.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "audio_check.h"
+#include "mp3_builder.h"
+#include "platform/openmpt/module_song.h"
+#include "platform/sound.h"
+#include "xm_builder.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr size_t kDeviceFrames = 1024; // the service's device buffer
+constexpr size_t kLoopFrames = kRate;
+
+std::shared_ptr<const uint8_t[]> share(const std::vector<uint8_t>& bytes)
+{
+    std::shared_ptr<uint8_t[]> block(new uint8_t[bytes.size()]);
+    std::copy(bytes.begin(), bytes.end(), block.get());
+    return block;
+}
+
+// Output goes to a file; each test ends with the service closed and the
+// silent driver back for whatever runs next in this process.
+class DiskOutput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        file = audiocheck::tempPath("disk.raw");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "1", 1); // ms per buffer: far faster than real time
+    }
+    void TearDown() override
+    {
+        platform::sound().close();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::filesystem::remove(file);
+        for (const auto& path : extra)
+            std::filesystem::remove(path);
+    }
+
+    // Lets the output run until `frames` frames follow the first non-silent
+    // one, then closes the service (which closes the file) and returns all of it.
+    std::vector<int16_t> capture(size_t frames)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto samples = audiocheck::readSamples(file);
+            if (samples.size() / 2 >= audiocheck::firstNonZeroFrame(samples) + frames + kDeviceFrames)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        platform::sound().close();
+        return audiocheck::readSamples(file);
+    }
+
+    std::filesystem::path file;
+    std::vector<std::filesystem::path> extra;
+};
+
+TEST_F(DiskOutput, AnMp3StreamSoundsFromItsFirstBufferAndLoopsWithNoGap)
+{
+    const auto signal = testmp3::twoTones(kLoopFrames, kRate);
+    const auto mp3 = testmp3::encode(signal, 2, kRate);
+    platform::Sound& sound = platform::sound();
+    ASSERT_TRUE(sound.init(kRate, 32));
+    platform::SoundStream* stream = sound.openStream(share(mp3), mp3.size(), platform::StreamLoop::Normal);
+    ASSERT_TRUE(stream);
+    const int channel = sound.playStream(platform::kAnyFreeChannel, stream);
+    ASSERT_EQ(channel, 0);
+    ASSERT_TRUE(sound.setPan(channel, platform::kStereoPan));
+    const auto out = capture(3 * kLoopFrames);
+
+    // Silence while nothing played, then the music from the first frame of a buffer on.
+    const size_t start = audiocheck::firstNonZeroFrame(out);
+    ASSERT_GE(out.size() / 2, start + 3 * kLoopFrames);
+    EXPECT_EQ(start % kDeviceFrames, 0u);
+    // Three passes, each lined up with the signal: no gap at the start or at the loop.
+    EXPECT_EQ(audiocheck::firstMismatch(out, start, signal, 0, 3 * kLoopFrames, 64), -1);
+}
+
+TEST_F(DiskOutput, PanPlacesAStreamBetweenTheSides)
+{
+    const auto signal = testmp3::twoTones(kLoopFrames, kRate);
+    const auto mp3 = testmp3::encode(signal, 2, kRate);
+    platform::Sound& sound = platform::sound();
+    ASSERT_TRUE(sound.init(kRate, 4));
+    platform::SoundStream* stream = sound.openStream(share(mp3), mp3.size(), platform::StreamLoop::Normal);
+    const int channel = sound.playStream(2, stream);
+    ASSERT_EQ(channel, 2);
+    ASSERT_TRUE(sound.setPan(channel, 0)); // hard left, as soon as it plays
+    const auto out = capture(kLoopFrames / 2);
+    const size_t start = audiocheck::firstNonZeroFrame(out);
+    ASSERT_GE(out.size() / 2, start + kLoopFrames / 2);
+    for (size_t i = start; i < start + kLoopFrames / 2; ++i)
+        ASSERT_EQ(out[2 * i + 1], 0) << "frame " << i;
+    auto leftOnly = signal;
+    for (size_t i = 0; i < leftOnly.size(); i += 2)
+        leftOnly[i + 1] = 0;
+    EXPECT_EQ(audiocheck::firstMismatch(out, start, leftOnly, 0, kLoopFrames / 2), -1);
+}
+
+// The song's Z commands reach the callback on the audio thread, in order, and
+// the output is sample for sample the song without them.
+std::vector<uint8_t> zxxParams;
+std::vector<platform::SoundSong*> zxxSongs;
+std::thread::id zxxThread;
+
+void recordZxx(platform::SoundSong* song, uint8_t parameter)
+{
+    zxxParams.push_back(parameter);
+    zxxSongs.push_back(song);
+    zxxThread = std::this_thread::get_id();
+}
+
+testxm::Song song(bool withZ)
+{
+    testxm::Song s;
+    s.orders = {0, 1};
+    s.cell(0, 0, 0) = {49, 1, 0, 0, 0};
+    s.cell(0, 4, 1) = {56, 1, 0, 0, 0};
+    s.cell(1, 8, 0) = {44, 1, 0, 0, 0};
+    if (withZ) {
+        s.cell(0, 3, 0) = {0, 0, 0, 35, 0x00};
+        s.cell(0, 3, 1) = {0, 0, 0, 35, 0x20};
+        s.cell(1, 8, 0).effect = 35, s.cell(1, 8, 0).param = 0x00;
+        s.cell(1, 12, 1) = {0, 0, 0, 35, 0x99};
+    }
+    return s;
+}
+
+TEST_F(DiskOutput, ASongReportsItsZCommandsOnTheAudioThreadAndSoundsAsWithoutThem)
+{
+    const auto path = audiocheck::tempPath("zxx.xm");
+    extra.push_back(path);
+    audiocheck::writeFile(path, testxm::build(song(true)));
+    constexpr size_t kSongFrames = 32 * 3 * 882;
+
+    platform::Sound& sound = platform::sound();
+    ASSERT_TRUE(sound.init(kRate, 32));
+    platform::SoundSong* handle = sound.loadSong(path.c_str());
+    ASSERT_TRUE(handle) << "error " << sound.error();
+    zxxParams.clear();
+    zxxSongs.clear();
+    ASSERT_TRUE(sound.setZxxCallback(handle, recordZxx));
+    ASSERT_TRUE(sound.playSong(handle));
+    const auto out = capture(kSongFrames + kSongFrames / 2);
+
+    ASSERT_GE(zxxParams.size(), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(zxxParams.begin(), zxxParams.begin() + 4),
+              (std::vector<uint8_t>{0x00, 0x20, 0x00, 0x99}));
+    EXPECT_EQ(zxxParams[4], 0x00); // the song repeats: the first row with Z again
+    for (platform::SoundSong* s : zxxSongs)
+        EXPECT_EQ(s, handle);
+    EXPECT_NE(zxxThread, std::this_thread::get_id());
+
+    const auto without = testxm::build(song(false));
+    int error = -1;
+    auto reference =
+        platform::ModuleSong::load(without.data(), without.size(), kRate, platform::ModuleSong::End::Repeat, error);
+    ASSERT_TRUE(reference);
+    std::vector<int16_t> expected(2 * (kSongFrames + kSongFrames / 2));
+    reference->render(expected.data(), expected.size() / 2, nullptr, nullptr);
+    // The song started on a buffer boundary, its first frames possibly silent.
+    const size_t start = audiocheck::firstNonZeroFrame(out) / kDeviceFrames * kDeviceFrames;
+    ASSERT_GE(out.size(), 2 * start + expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(out[2 * start + i], expected[i]) << "sample " << i;
+}
+
+// No sound device: the service runs on the silent driver and everything works.
+TEST_F(DiskOutput, WithoutADeviceItPlaysSilently)
+{
+    const auto signal = testmp3::twoTones(kLoopFrames / 4, kRate);
+    const auto mp3 = testmp3::encode(signal, 2, kRate);
+    const char* const ways[] = {"a disk file that cannot be created", "a driver that does not exist"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        if (way == ways[0])
+            setenv("SDL_DISKAUDIOFILE", "/nonexistent-folder/out.raw", 1);
+        else
+            setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        platform::Sound& sound = platform::sound();
+        ASSERT_TRUE(sound.init(kRate, 32));
+        EXPECT_EQ(sound.error(), platform::kSoundOk);
+        platform::SoundStream* stream = sound.openStream(share(mp3), mp3.size(), platform::StreamLoop::Normal);
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, stream), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        sound.close();
+    }
+}
+
+TEST(SoundErrors, EachRefusalSetsItsCode)
+{
+    platform::Sound& sound = platform::sound();
+    const auto mp3 = testmp3::encode(testmp3::twoTones(4096, kRate), 2, kRate);
+    const std::vector<uint8_t> text(3000, 't');
+    const auto textPath = audiocheck::tempPath("text.xm");
+    audiocheck::writeFile(textPath, text);
+
+    EXPECT_FALSE(sound.openStream(share(mp3), mp3.size(), platform::StreamLoop::Normal));
+    EXPECT_EQ(sound.error(), platform::kSoundNotInitialised);
+    EXPECT_FALSE(sound.loadSong(textPath.c_str()));
+    EXPECT_EQ(sound.error(), platform::kSoundNotInitialised);
+    EXPECT_FALSE(sound.init(0, 32));
+    EXPECT_EQ(sound.error(), platform::kSoundInvalidParameter);
+    EXPECT_FALSE(sound.init(kRate, 0));
+    EXPECT_EQ(sound.error(), platform::kSoundInvalidParameter);
+
+    ASSERT_TRUE(sound.init(kRate, 1));
+    EXPECT_FALSE(sound.init(kRate, 1));
+    EXPECT_EQ(sound.error(), platform::kSoundAlreadyInitialised);
+    EXPECT_FALSE(sound.openStream(share(text), text.size(), platform::StreamLoop::Normal));
+    EXPECT_EQ(sound.error(), platform::kSoundUnknownFormat);
+    EXPECT_FALSE(sound.loadSong(audiocheck::tempPath("missing.xm").c_str()));
+    EXPECT_EQ(sound.error(), platform::kSoundFileNotFound);
+    EXPECT_FALSE(sound.loadSong(textPath.c_str()));
+    EXPECT_EQ(sound.error(), platform::kSoundUnknownFormat);
+    EXPECT_FALSE(sound.playSong(nullptr));
+    EXPECT_EQ(sound.error(), platform::kSoundInvalidParameter);
+
+    platform::SoundStream* first = sound.openStream(share(mp3), mp3.size(), platform::StreamLoop::Normal);
+    platform::SoundStream* second = sound.openStream(share(mp3), mp3.size(), platform::StreamLoop::Normal);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(sound.error(), platform::kSoundOk);
+    EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, first), 0);
+    EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, first), -1); // it already plays
+    EXPECT_EQ(sound.error(), platform::kSoundPlayFailed);
+    EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, second), -1); // the one channel is taken
+    EXPECT_EQ(sound.error(), platform::kSoundNoFreeChannel);
+    EXPECT_EQ(sound.playStream(1, second), -1);
+    EXPECT_EQ(sound.error(), platform::kSoundInvalidParameter);
+    EXPECT_EQ(sound.playStream(0, second), 0); // a named channel: what played there stops
+    EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, first), -1);
+    EXPECT_EQ(sound.error(), platform::kSoundNoFreeChannel);
+    EXPECT_FALSE(sound.setPan(0, 256));
+    EXPECT_EQ(sound.error(), platform::kSoundInvalidParameter);
+    EXPECT_FALSE(sound.setPan(1, 128));
+    EXPECT_TRUE(sound.setPan(0, 255));
+    EXPECT_EQ(sound.error(), platform::kSoundOk);
+    sound.close();
+    EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, first), -1);
+    EXPECT_EQ(sound.error(), platform::kSoundNotInitialised);
+    std::filesystem::remove(textPath);
+}
+
+} // namespace
