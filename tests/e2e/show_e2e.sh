@@ -57,6 +57,12 @@ geometry=$(xdotool getwindowgeometry "$dialog" | awk '/Geometry/ {print $2}')
 # The dialog takes clicks while it has the focus.
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
 
+# Without music in the run folder the show would stop after loading with
+# "Tried to play a song before loading anything!": play it without sound then.
+if [ "$case" != cancel ] && [ ! -f musik.mp3 ]; then
+  click_dlu "$dialog" 64 115 45 10  # "Nosound"
+fi
+
 case $case in
   windowed)
     click_dlu "$dialog" 17 94 50 10   # "Windowed"
