@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "audio_check.h"
+#include "platform/gl_procs.h"
 #include "mp3_builder.h"
 #include "platform/testing/recording_sound.h"
 #include "platform/testing/test_backends.h"
@@ -32,11 +33,17 @@ public:
 
 EffectList twoEffects() { return {new LoadRecorder, new LoadRecorder}; }
 
+// The recording window system has no GL driver: the extension check finds
+// every entry point.
+void anyGlEntryPoint() {}
+platform::GlProc everyGlEntryPoint(const char*) { return &anyGlEntryPoint; }
+
 class DriverMusic : public ::testing::Test {
 protected:
     void SetUp() override
     {
         recording = &sound;
+        platform::useGlProcLookup(everyGlEntryPoint);
         soundCallsAtLoad.clear();
         folder = audiocheck::tempPath("run");
         std::filesystem::create_directory(folder);
@@ -57,6 +64,7 @@ protected:
         std::filesystem::current_path(previous);
         std::filesystem::remove_all(folder);
         recording = nullptr;
+        platform::useGlProcLookup(nullptr);
     }
     void writeMusic(const std::vector<uint8_t>& bytes) { audiocheck::writeFile(folder / "musik.mp3", bytes); }
     void run(bool noSound)
