@@ -41,8 +41,8 @@ std::vector<uint8_t> encode(const std::vector<int16_t>& pcm, int channels, int r
     // Without this the first frame stays an empty placeholder and every loop gets a gap.
     std::vector<uint8_t> tag(4096);
     const size_t tagSize = lame_get_lametag_frame(lame, tag.data(), tag.size());
-    if (tagSize == 0 || tagSize > out.size())
-        throw std::runtime_error("lame_get_lametag_frame");
+    if (tagSize == 0 || tagSize > out.size()) // a frame too small for the tag (a low bit rate)
+        throw std::runtime_error("lame_get_lametag_frame: no tag");
     std::copy_n(tag.begin(), tagSize, out.begin());
     lame_close(lame);
     return out;

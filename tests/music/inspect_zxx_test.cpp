@@ -1,0 +1,77 @@
+// `inspect zxx` on modules made here: its lines, its count, its refusals.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "audio_check.h"
+#include "xm_builder.h"
+
+namespace {
+
+struct ToolRun {
+    std::string out;
+    int status;
+};
+
+ToolRun inspect(const std::string& args)
+{
+    const std::string command = std::string(INSPECT_PATH) + " zxx " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ToolRun run{"", -1};
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(InspectZxx, ListsEveryZCommandAsItsRowStarts)
+{
+    // Speed 3 at 125 BPM: a row lasts 60 ms. Order 1 plays pattern 0 again.
+    testxm::Song song;
+    song.orders = {0, 1, 0};
+    song.cell(0, 0, 0) = {49, 1, 0, 0, 0};
+    song.cell(0, 2, 1) = {0, 0, 0, 35, 0x40};
+    song.cell(0, 5, 0) = {0, 0, 0, 35, 0x00};
+    song.cell(0, 5, 1) = {61, 1, 0x20, 35, 0xFF};
+    song.cell(1, 7, 1, 8) = {0, 0, 0, 35, 0x03};
+    const auto path = audiocheck::tempPath("inspect.xm");
+    audiocheck::writeFile(path, testxm::build(song));
+    const ToolRun run = inspect(path.string());
+    std::filesystem::remove(path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "120 0 0 2 1 64\n"
+                       "300 0 0 5 0 0\n"
+                       "300 0 0 5 1 255\n"
+                       "1380 1 1 7 1 3\n"
+                       "1560 2 0 2 1 64\n"
+                       "1740 2 0 5 0 0\n"
+                       "1740 2 0 5 1 255\n"
+                       "7 Z events\n");
+}
+
+TEST(InspectZxx, RefusesWhatItCannotList)
+{
+    const auto text = audiocheck::tempPath("text.xm");
+    audiocheck::writeFile(text, std::vector<uint8_t>(500, 'x'));
+    testxm::Song old;
+    old.cell(0, 0, 0) = {0, 0, 0, 35, 0};
+    old.version = 0x0102;
+    const auto oldPath = audiocheck::tempPath("old.xm");
+    audiocheck::writeFile(oldPath, testxm::build(old));
+    EXPECT_EQ(inspect(text.string()).status, 1);
+    EXPECT_EQ(inspect(oldPath.string()).status, 1);
+    EXPECT_EQ(inspect(audiocheck::tempPath("missing.xm").string()).status, 1);
+    EXPECT_EQ(inspect("").status, 2);
+    EXPECT_EQ(inspect("a.xm b.xm").status, 2);
+    std::filesystem::remove(text);
+    std::filesystem::remove(oldPath);
+}
+
+} // namespace
