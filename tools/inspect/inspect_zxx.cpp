@@ -9,7 +9,6 @@
 
 #include "platform/openmpt/module_song.h"
 #include "platform/xm_z_scan.h"
-#include "tools/inspect/inspect_verbs.h"
 
 namespace {
 

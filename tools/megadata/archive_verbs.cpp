@@ -10,7 +10,6 @@
 #include "archive/archive_listing.h"
 #include "archive/archive_reader.h"
 #include "archive/debug_log.h"
-#include "tools/megadata/megadata_verbs.h"
 
 namespace {
 

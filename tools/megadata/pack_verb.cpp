@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/megadata/megadata_verbs.h"
 #include "tools/rar_writer/pack_job.h"
 
 namespace {
