@@ -11,26 +11,10 @@ namespace imagetest {
 
 namespace {
 
-uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc = 0xFFFFFFFFu)
-{
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return crc;
-}
-
 void put16(Bytes& out, uint32_t v)
 {
     out.push_back(uint8_t(v));
     out.push_back(uint8_t(v >> 8));
-}
-
-void put32(Bytes& out, uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
 }
 
 } // namespace
@@ -79,38 +63,6 @@ Bytes makeTga(int width, int height, int bitsPerPixel, const Bytes& pixels, uint
     return out;
 }
 
-Bytes makeStoredArchive(const std::vector<std::pair<std::string, Bytes>>& members)
-{
-    Bytes out = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-    Bytes main;
-    main.push_back(0x73);
-    put16(main, 0);  // flags: not solid
-    put16(main, 13); // header size
-    put16(main, 0);
-    put32(main, 0);
-    put16(out, crc32(main.data(), main.size()) ^ 0xFFFFFFFFu);
-    out.insert(out.end(), main.begin(), main.end());
-    for (const auto& [name, data] : members) {
-        Bytes header;
-        header.push_back(0x74);
-        put16(header, 0x8000); // data follows
-        put16(header, uint32_t(32 + name.size()));
-        put32(header, uint32_t(data.size())); // packed
-        put32(header, uint32_t(data.size())); // unpacked
-        header.push_back(2);                  // host
-        put32(header, crc32(data.data(), data.size()) ^ 0xFFFFFFFFu);
-        put32(header, 0);    // time
-        header.push_back(20); // version needed
-        header.push_back(0x30); // stored
-        put16(header, uint32_t(name.size()));
-        put32(header, 0x20);
-        header.insert(header.end(), name.begin(), name.end());
-        put16(out, crc32(header.data(), header.size()) ^ 0xFFFFFFFFu);
-        out.insert(out.end(), header.begin(), header.end());
-        out.insert(out.end(), data.begin(), data.end());
-    }
-    return out;
-}
 
 std::string writeTempFile(const std::string& name, const Bytes& bytes)
 {

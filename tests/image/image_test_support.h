@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/offscreen_context.h"
@@ -29,7 +31,7 @@ Bytes makeTga(int width, int height, int bitsPerPixel, const Bytes& pixels, uint
               uint8_t colorMapType = 0, const std::string& id = "");
 
 // A plain (non-solid) archive of stored members in archive order.
-Bytes makeStoredArchive(const std::vector<std::pair<std::string, Bytes>>& members);
+using test_support::buildStoredArchive;
 
 // Writes bytes to a file in the test's temporary folder; returns its path.
 std::string writeTempFile(const std::string& name, const Bytes& bytes);

@@ -1,6 +1,5 @@
 // `inspect texture`: the real tool on archives made here.
 
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,24 +12,11 @@ using namespace imagetest;
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-ToolRun inspect(const std::string& archive, const std::string& member)
+test_support::CommandResult inspect(const std::string& archive, const std::string& member)
 {
     // The tool's GL driver keeps allocations to the end, which a sanitizer build's leak check would count.
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(INSPECT_PATH) + " texture '" + archive +
-                                "' '" + member + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ToolRun run{-1, ""};
-    char buffer[256];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
-        run.out += buffer;
-    const int status = pipe ? pclose(pipe) : -1;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return test_support::runCommand("ASAN_OPTIONS=detect_leaks=0 " + std::string(INSPECT_PATH) + " texture '" +
+                                    archive + "' '" + member + "' 2>/dev/null");
 }
 
 TEST(Sha256, KnownDigests)
@@ -61,7 +47,7 @@ TEST(InspectTexture, PrintsSizeFormatAndDigestOfTheUploadedTexels)
     for (size_t i = 0; i < tga24.size(); ++i)
         tga24[i] = uint8_t(i * 7 + 1);
     const std::string archive = writeTempFile(
-        "data.rar", makeStoredArchive({{"data/picture.jpg", jpeg},
+        "data.rar", buildStoredArchive({{"data/picture.jpg", jpeg},
                                        {"data/sprite.tga", makeTga(20, 20, 32, tga32)},
                                        {"data/small.TGA", makeTga(7, 7, 24, tga24, 2, 0, "id")},
                                        {"data/grey.jpg", makeJpeg(gradientRgb(16, 16), 16, 16, true)},
@@ -91,7 +77,7 @@ TEST(InspectTexture, PrintsSizeFormatAndDigestOfTheUploadedTexels)
         {"data/missing.jpg", "no image\n"},
     };
     for (const Case& c : cases) {
-        const ToolRun run = inspect(archive, c.member);
+        const test_support::CommandResult run = inspect(archive, c.member);
         EXPECT_EQ(run.status, 0) << c.member;
         EXPECT_EQ(run.out, c.expected) << c.member;
     }
@@ -101,7 +87,7 @@ TEST(InspectTexture, AnArchiveThatCannotBeReadExitsWithOne)
 {
     const std::string notArchive = writeTempFile("not.rar", makeTga(4, 4, 24, Bytes(48)));
     for (const std::string& path : {notArchive, notArchive + ".absent"}) {
-        const ToolRun run = inspect(path, "data/picture.jpg");
+        const test_support::CommandResult run = inspect(path, "data/picture.jpg");
         EXPECT_EQ(run.status, 1) << path;
         EXPECT_EQ(run.out, "") << path;
     }

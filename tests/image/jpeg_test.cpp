@@ -99,7 +99,7 @@ TEST_F(JpegTextureTest, SquareColourImageBecomesAnRgbTextureWithRepeatAndLinear)
 {
     // 33 x 3 = 99 bytes a row: only unpack alignment 1 gets this one right.
     const std::string archive = writeTempFile(
-        "t.rar", makeStoredArchive({{"data/loader.jpg", makeJpeg(gradientRgb(256, 256), 256, 256)},
+        "t.rar", buildStoredArchive({{"data/loader.jpg", makeJpeg(gradientRgb(256, 256), 256, 256)},
                                     {"data/odd.jpg", makeJpeg(gradientRgb(33, 33), 33, 33)}}));
     platform::testing::RecordingMessageBoxes boxes;
 
@@ -151,7 +151,7 @@ TEST_F(JpegTextureTest, OtherImagesLeaveATextureWithoutAnImageAndNoMessage)
         {"data/empty.jpg", {}},
         {"data/tga.jpg", makeTga(4, 4, 24, Bytes(48))},
     };
-    const std::string archive = writeTempFile("t.rar", makeStoredArchive(members));
+    const std::string archive = writeTempFile("t.rar", buildStoredArchive(members));
     platform::testing::RecordingMessageBoxes boxes;
     for (const char* name : {"data/wide.jpg", "data/grey.jpg", "data/cut.jpg", "data/huge.jpg", "data/empty.jpg",
                              "data/tga.jpg", "data/missing.jpg"}) {

@@ -84,7 +84,7 @@ TEST_F(LoadingPicture, DimsByAnEighthWithEveryEffectLoaded)
         rgb[i + 1] = kG;
         rgb[i + 2] = kB;
     }
-    const Bytes archive = makeStoredArchive({{"data/loader.jpg", makeJpeg(rgb, 64, 64)}});
+    const Bytes archive = buildStoredArchive({{"data/loader.jpg", makeJpeg(rgb, 64, 64)}});
     const std::vector<Frame> frames = runShow(&archive);
 
     // Eight loading frames, then the black frame after the last load.
@@ -105,7 +105,7 @@ TEST_F(LoadingPicture, WithoutItsPictureTheShowLoadsOnWithoutAMessage)
 {
     // A texture without an image counts as no texture in GL's fixed
     // pipeline: the overlay adds plain white at the step's alpha.
-    const Bytes archive = makeStoredArchive({{"data/other.jpg", {1, 2, 3}}});
+    const Bytes archive = buildStoredArchive({{"data/other.jpg", {1, 2, 3}}});
     for (const Bytes* which : {&archive, static_cast<const Bytes*>(nullptr)}) {
         const std::vector<Frame> frames = runShow(which);
         ASSERT_EQ(frames.size(), 9u);

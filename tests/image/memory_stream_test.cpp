@@ -67,7 +67,7 @@ TEST(MemoryStream, ReadsAndSeeksStayWithinTheMember)
 TEST(MemoryStream, OpensAMemberOfTheArchiveAndRefusesAMissingOne)
 {
     const Bytes member = {'h', 'e', 'l', 'l', 'o'};
-    const std::string archive = writeTempFile("test.rar", makeStoredArchive({{"data/other.bin", {1, 2, 3}},
+    const std::string archive = writeTempFile("test.rar", buildStoredArchive({{"data/other.bin", {1, 2, 3}},
                                                                              {"data/hello.bin", member}}));
     MemoryStream* stream = MemoryStream::open("data/hello.bin", archive.c_str());
     ASSERT_NE(stream, nullptr);

@@ -119,7 +119,7 @@ TEST_F(TgaTextureTest, ThirtyTwoBitFileUploadsRedGreenBlueAlpha)
     pixels[2] = 30;
     pixels[3] = 40;
     const std::string archive =
-        writeTempFile("t.rar", makeStoredArchive({{"data/sprite.tga", makeTga(128, 128, 32, pixels)},
+        writeTempFile("t.rar", buildStoredArchive({{"data/sprite.tga", makeTga(128, 128, 32, pixels)},
                                                   {"data/back.tga", makeTga(33, 33, 24, pattern(33, 3))}}));
     platform::testing::RecordingMessageBoxes boxes;
 
@@ -163,7 +163,7 @@ TEST_F(TgaTextureTest, RefusedFilesLeaveATextureWithoutAnImageAndNoMessage)
     std::vector<std::pair<std::string, Bytes>> members;
     for (const Refusal& r : refusals())
         members.push_back({std::string("data/") + r.what + ".tga", r.file});
-    const std::string archive = writeTempFile("t.rar", makeStoredArchive(members));
+    const std::string archive = writeTempFile("t.rar", buildStoredArchive(members));
     platform::testing::RecordingMessageBoxes boxes;
     members.push_back({"data/not in the archive.tga", {}});
     for (const auto& [name, file] : members) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,29 +9,16 @@
 #include <fstream>
 #include <string>
 
-#include "tests/scene/stored_archive.h"
+#include "tests/support/test_support.h"
 #include "tests/scene/three_ds_writer.h"
 
 namespace {
 
 using namespace three_ds;
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-ToolRun inspect(const std::string& arguments)
+test_support::CommandResult inspect(const std::string& arguments)
 {
-    const std::string command = std::string(INSPECT_PATH) + " mesh " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ToolRun run{-1, ""};
-    char buffer[256];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
-        run.out += buffer;
-    const int status = pipe ? pclose(pipe) : -1;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return test_support::runCommand(std::string(INSPECT_PATH) + " mesh " + arguments + " 2>/dev/null");
 }
 
 TEST(InspectMesh, PrintsCountsAndSumsPerNameAsTheShowKeepsThem)
@@ -40,19 +26,19 @@ TEST(InspectMesh, PrintsCountsAndSumsPerNameAsTheShowKeepsThem)
     const Bytes box = object("box", {triMesh({vertexList({{1, 2, 3}, {4, 5, 6}, {-1, -2, -3}}),
                                               faceList({{0, 1, 2}, {2, 1, 0}}),
                                               mappingList({{0.25f, 0.5f}, {1, -1}, {0, 0.75f}})})});
-    const auto bytes = stored_archive::build({{"3ds/box.3ds", file({box, triangleObject("Tri")})}});
+    const auto bytes = test_support::buildStoredArchive({{"3ds/box.3ds", file({box, triangleObject("Tri")})}});
     const std::filesystem::path archive =
         std::filesystem::temp_directory_path() / ("inspect_mesh_" + std::to_string(getpid()) + ".rar");
     std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 
     // z and v negated on reading; names matched ignoring case, printed as asked.
-    const ToolRun run = inspect("'" + archive.string() + "' 3ds/box.3ds Box Tri Nothing");
+    const test_support::CommandResult run = inspect("'" + archive.string() + "' 3ds/box.3ds Box Tri Nothing");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "Box vertices 3 faces 2 sx 4.000000 sy 5.000000 sz -6.000000 su 1.250000 sv -0.250000 si 6\n"
                        "Tri vertices 3 faces 1 sx 1.000000 sy 1.000000 sz 0.000000 su 0.000000 sv 0.000000 si 3\n"
                        "Nothing no mesh\n");
 
-    const ToolRun missing = inspect("'" + archive.string() + "' 3ds/other.3ds Box");
+    const test_support::CommandResult missing = inspect("'" + archive.string() + "' 3ds/other.3ds Box");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(inspect("'" + archive.string() + "' 3ds/box.3ds").status, 2); // no name

@@ -9,7 +9,7 @@
 
 #include "scene/mesh.h"
 #include "scene/model.h"
-#include "tests/scene/stored_archive.h"
+#include "tests/support/test_support.h"
 #include "tests/scene/three_ds_writer.h"
 
 namespace {
@@ -34,7 +34,7 @@ protected:
         fs::current_path(previous);
         fs::remove_all(folder);
     }
-    static void writeArchive(const fs::path& path, const stored_archive::Bytes& bytes)
+    static void writeArchive(const fs::path& path, const test_support::Bytes& bytes)
     {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
@@ -46,7 +46,7 @@ protected:
 TEST_F(ModelLoad, ReadsTheNamedObjectsOfAMember)
 {
     const Bytes twist = file({triangleObject("Cylinder01"), triangleObject("Cylinder02"), triangleObject("Cylinder03")});
-    writeArchive("megadata.rar", stored_archive::build({{"data/other.jpg", Bytes(100, 7)}, {"3ds\\twist.3ds", twist}}));
+    writeArchive("megadata.rar", test_support::buildStoredArchive({{"data/other.jpg", Bytes(100, 7)}, {"3ds\\twist.3ds", twist}}));
 
     Model model;
     model.load(3, "3ds/twist.3ds", "Cylinder01", "Cylinder02", "Cylinder03");
@@ -68,7 +68,7 @@ TEST_F(ModelLoad, ReadsTheNamedObjectsOfAMember)
 TEST_F(ModelLoad, AMemberThatCannotBeExtractedLeavesTheModelUnchanged)
 {
     const Bytes box = file({triangleObject("Box")});
-    stored_archive::Bytes archive = stored_archive::build({{"3ds/box.3ds", box}});
+    test_support::Bytes archive = test_support::buildStoredArchive({{"3ds/box.3ds", box}});
     writeArchive("megadata.rar", archive);
 
     Model missing;
@@ -89,7 +89,7 @@ TEST_F(ModelLoad, AMemberThatCannotBeExtractedLeavesTheModelUnchanged)
 
 TEST_F(ModelLoad, OtherArchivesByPath)
 {
-    writeArchive("other.rar", stored_archive::build({{"3DS/BOX.3DS", file({triangleObject("Box")})}}));
+    writeArchive("other.rar", test_support::buildStoredArchive({{"3DS/BOX.3DS", file({triangleObject("Box")})}}));
     Model model;
     const char* names[] = {"Box"};
     model.loadFromArchive("other.rar", "3ds/box.3ds", 1, names);

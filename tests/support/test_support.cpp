@@ -1,0 +1,75 @@
+#include "tests/support/test_support.h"
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+
+#include "archive/crc32.h"
+
+namespace test_support {
+
+namespace {
+
+void put(Bytes& out, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+
+// The header check value: the low 16 bits of the CRC-32 of the header after its own two bytes.
+void putHeader(Bytes& out, const Bytes& headerAfterCrc)
+{
+    put(out, ~crc32Update(0xFFFFFFFFu, headerAfterCrc.data(), headerAfterCrc.size()) & 0xFFFF, 2);
+    out.insert(out.end(), headerAfterCrc.begin(), headerAfterCrc.end());
+}
+
+} // namespace
+
+Bytes buildStoredArchive(const std::vector<std::pair<std::string, Bytes>>& members)
+{
+    initCrcTable();
+    Bytes out = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+    Bytes main;
+    put(main, 0x73, 1); // main header
+    put(main, 0, 2);    // flags: not solid
+    put(main, 13, 2);   // header size
+    put(main, 0, 6);    // reserved
+    putHeader(out, main);
+    for (const auto& [name, data] : members) {
+        Bytes header;
+        put(header, 0x74, 1);   // file header
+        put(header, 0x8000, 2); // data follows
+        put(header, 32 + name.size(), 2);
+        put(header, data.size(), 4); // packed size
+        put(header, data.size(), 4); // unpacked size
+        put(header, 2, 1);           // host system
+        put(header, ~crc32Update(0xFFFFFFFFu, data.data(), data.size()), 4);
+        put(header, 0, 4);    // time
+        put(header, 20, 1);   // version needed
+        put(header, 0x30, 1); // method: stored
+        put(header, name.size(), 2);
+        put(header, 0x20, 4); // attributes
+        header.insert(header.end(), name.begin(), name.end());
+        putHeader(out, header);
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    return out;
+}
+
+CommandResult runCommand(const std::string& command)
+{
+    CommandResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        result.out.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+} // namespace test_support
