@@ -25,16 +25,27 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 fail() { echo "FAIL: $*" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
-# Waits for a window of the show's process with exactly this name; prints its id.
+# Waits for a window of the show's process with exactly this name that answers
+# a geometry query (a window seen while it is still being set up may be gone
+# a moment later); prints "ID WIDTHxHEIGHT".
 find_window() {
-  local name=$1 id="" deadline=$((SECONDS + 60))
+  local name=$1 id="" geometry="" deadline=$((SECONDS + 60))
   while [ $SECONDS -lt $deadline ]; do
     id=$(xdotool search --onlyvisible --pid "$pid" --name "^$name\$" 2>/dev/null | head -n 1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
+    if [ -n "$id" ]; then
+      geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}' || true)
+      [ -n "$geometry" ] && { echo "$id $geometry"; return 0; }
+    fi
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1
   done
   return 1
+}
+# Waits up to 20 s for the show to end; its exit status is in $status.
+wait_exit() {
+  for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "still running 20 s after $1"
+  wait "$pid" && status=0 || status=$?
 }
 # Sends a key to one window. The window may be gone before the key's release
 # arrives (the key closes it), so a failed release is not a failure.
@@ -51,8 +62,8 @@ cd "$rundir"
 SDL_AUDIODRIVER=dummy "$show" > e2e_$case.log 2>&1 &
 pid=$!
 
-dialog=$(find_window Setup) || fail "no Setup dialog"
-geometry=$(xdotool getwindowgeometry "$dialog" | awk '/Geometry/ {print $2}')
+found=$(find_window Setup) || fail "no Setup dialog"
+read -r dialog geometry <<<"$found"
 [ "$geometry" = "268x297" ] || fail "dialog is $geometry, not 268x297 (179 x 183 dialog units)"
 # The dialog takes clicks while it has the focus.
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
@@ -72,20 +83,18 @@ case $case in
     title="Visualizer" want="" ;;
   cancel)
     press "$dialog" Escape
-    wait "$pid" && status=0 || status=$?
+    wait_exit Escape
     [ "$status" = 0 ] || fail "exit status $status after Cancel"
     echo "ok: cancelled, exit status 0"
     exit 0 ;;
 esac
 press "$dialog" Return
 
-window=$(find_window "$title") || fail "no show window titled \"$title\""
-geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+found=$(find_window "$title") || fail "no show window titled \"$title\""
+read -r window geometry <<<"$found"
 [ -z "$want" ] || [ "$geometry" = "$want" ] || fail "show window is $geometry, not $want"
 sleep 1
 press "$window" Escape
-for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "still running 10 s after Escape"
-wait "$pid" && status=0 || status=$?
+wait_exit Escape
 [ "$status" = 0 ] || { cat e2e_$case.log >&2; fail "exit status $status"; }
 echo "ok: $title $geometry, Escape, exit status 0"
