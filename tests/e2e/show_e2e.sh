@@ -50,6 +50,17 @@ wait_exit() {
 # Sends a key to one window. The window may be gone before the key's release
 # arrives (the key closes it), so a failed release is not a failure.
 press() { xdotool key --window "$1" "$2" 2>/dev/null || true; }
+# Presses a key that closes the window, again every half second until the
+# window is gone (a key sent while the window is still settling can be lost).
+press_until_gone() {
+  local window=$1 key=$2
+  for _ in $(seq 1 40); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    xdotool getwindowgeometry "$window" >/dev/null 2>&1 || return 0
+    press "$window" "$key"
+    sleep 0.5
+  done
+}
 # Dialog units to pixels for the dialog's 8-point font: x * 6 / 4, y * 13 / 8.
 click_dlu() {
   local window=$1 x=$2 y=$3 w=$4 h=$5
@@ -82,19 +93,19 @@ case $case in
   fullscreen)
     title="Visualizer" want="" ;;
   cancel)
-    press "$dialog" Escape
+    press_until_gone "$dialog" Escape
     wait_exit Escape
     [ "$status" = 0 ] || fail "exit status $status after Cancel"
     echo "ok: cancelled, exit status 0"
     exit 0 ;;
 esac
-press "$dialog" Return
+press_until_gone "$dialog" Return
 
 found=$(find_window "$title") || fail "no show window titled \"$title\""
 read -r window geometry <<<"$found"
 [ -z "$want" ] || [ "$geometry" = "$want" ] || fail "show window is $geometry, not $want"
 sleep 1
-press "$window" Escape
+press_until_gone "$window" Escape
 wait_exit Escape
 [ "$status" = 0 ] || { cat e2e_$case.log >&2; fail "exit status $status"; }
 echo "ok: $title $geometry, Escape, exit status 0"
