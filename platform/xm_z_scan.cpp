@@ -85,6 +85,10 @@ XmScanResult scanXmZCommands(const uint8_t* data, size_t size, XmZScan& out)
 
     // 64-bit sums: a header size near 2^32 must not wrap round to a small offset.
     uint64_t pos = kHeaderSizeOffset + static_cast<uint64_t>(u32(data + kHeaderSizeOffset));
+    // Patterns inside the header's own fields would make the channel and
+    // pattern counts cells too: clearing a Z cell would then rewrite them.
+    if (pos < kFixedHeaderEnd)
+        return XmScanResult::NotXm;
     for (uint32_t pattern = 0; pattern < out.patterns; ++pattern) {
         if (pos + kPatternHeaderFields > size)
             return XmScanResult::Truncated;

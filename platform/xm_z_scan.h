@@ -41,7 +41,7 @@ struct XmZCell {
 
 enum class XmScanResult {
     Ok,
-    NotXm,              // no XM signature or header: nothing was scanned
+    NotXm,              // no XM signature, or a header too short for its fields: nothing was scanned
     UnsupportedVersion, // an XM older than 0x0104: nothing was scanned
     Truncated,          // the file ends inside the patterns: cells up to there are listed
 };

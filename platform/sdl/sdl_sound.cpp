@@ -230,25 +230,29 @@ int SdlSound::playStream(int channel, SoundStream* stream)
         return fail(kSoundNotInitialised), -1;
     if (!owns(stream) || channel < kAnyFreeChannel || channel >= static_cast<int>(channels_.size()))
         return fail(kSoundInvalidParameter), -1;
-    if (stream->channel >= 0)
-        return fail(kSoundPlayFailed), -1;
-    if (channel == kAnyFreeChannel) {
-        SDL_LockAudioDevice(device_);
+    // Under the lock throughout: the audio thread frees the channel of a stream that ends.
+    SDL_LockAudioDevice(device_);
+    int code = kSoundOk;
+    if (stream->channel >= 0) {
+        code = kSoundPlayFailed;
+    } else if (channel == kAnyFreeChannel) {
         auto free = std::find_if(channels_.begin(), channels_.end(), [](const Channel& c) { return !c.stream; });
         channel = free == channels_.end() ? -1 : static_cast<int>(free - channels_.begin());
-        SDL_UnlockAudioDevice(device_);
         if (channel < 0)
-            return fail(kSoundNoFreeChannel), -1;
+            code = kSoundNoFreeChannel;
     }
-    SDL_LockAudioDevice(device_);
-    Channel& target = channels_[static_cast<size_t>(channel)];
-    if (target.stream)
-        target.stream->channel = -1; // what played there stops
-    stream->mp3->rewind();
-    stream->channel = channel;
-    target.stream = stream;
-    target.pan = kCentrePan;
+    if (code == kSoundOk) {
+        Channel& target = channels_[static_cast<size_t>(channel)];
+        if (target.stream)
+            target.stream->channel = -1; // what played there stops
+        stream->mp3->rewind();
+        stream->channel = channel;
+        target.stream = stream;
+        target.pan = kCentrePan;
+    }
     SDL_UnlockAudioDevice(device_);
+    if (code != kSoundOk)
+        return fail(code), -1;
     startOutput();
     error_ = kSoundOk;
     return channel;

@@ -163,6 +163,8 @@ TEST(XmZScan, DamagedHeadersNeitherCrashNorInventCells)
     const Case cases[] = {
         {"header size near 2^32 (would wrap a 32-bit sum)", 60, {0xF0, 0xFF, 0xFF, 0xFF}, XmScanResult::Truncated, 0},
         {"header size past the end", 60, {0x00, 0x00, 0x10, 0x00}, XmScanResult::Truncated, 0},
+        {"header size 9: patterns over the header's own fields", 60, {9, 0, 0, 0}, XmScanResult::NotXm, 0},
+        {"header size 19: patterns over the tempo field", 60, {19, 0, 0, 0}, XmScanResult::NotXm, 0},
         {"60000 patterns claimed", 70, {0x60, 0xEA}, XmScanResult::Truncated, 4},
         {"pattern header length 0 (its fields are still read)", p0, {0, 0, 0, 0}, XmScanResult::Ok, 4},
         {"pattern header length past the end", p0, {0xFF, 0xFF, 0xFF, 0x7F}, XmScanResult::Truncated, 0},
