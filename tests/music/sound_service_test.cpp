@@ -51,7 +51,10 @@ protected:
     std::vector<int16_t> capture(size_t frames)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
+        // A bound on time and on the file: output that never sounds must fail
+        // the test, not fill the disk.
+        while (std::chrono::steady_clock::now() < deadline && std::filesystem::exists(file) &&
+               std::filesystem::file_size(file) < 64u << 20) {
             const auto samples = audiocheck::readSamples(file);
             if (samples.size() / 2 >= audiocheck::firstNonZeroFrame(samples) + frames + kDeviceFrames)
                 break;
