@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <memory>
+
 #include "image/jpeg_texture.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -63,7 +65,8 @@ int runDemo(EffectFactory createEffects)
     }
     glEnable(GL_TEXTURE_2D);
     // A missing or unreadable picture leaves the texture without an image; the show goes on.
-    JpegTexture* loaderTexture = new JpegTexture(kLoaderPicture);
+    // Owned here, so the failure paths below release it too (its destructor makes no GL call).
+    std::unique_ptr<JpegTexture> loaderTexture = std::make_unique<JpegTexture>(kLoaderPicture);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // Without multitexturing the show cannot draw; the check has said so. The
@@ -126,7 +129,7 @@ int runDemo(EffectFactory createEffects)
     destroyDisplayWindow();
     for (Effect* effect : effects)
         delete effect;
-    delete loaderTexture;
+    loaderTexture.reset();
     effects.clear();
     return 0;
 }

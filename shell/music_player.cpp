@@ -67,11 +67,14 @@ bool MusicPlayer::open(const char* path)
         sound.close();
         return true;
     }
-    // The size comes from seeking to the end; a path that names a folder, or a
-    // file that shrinks while it is read, must not pass for music.
+    // The size comes from seeking to the end; a path that names a folder (whose
+    // end reads as the largest position there is), or a file that shrinks while
+    // it is read, must not pass for music. Music of the show's length is a few
+    // megabytes, so anything past kMaxMusicBytes is refused before allocating.
+    constexpr long kMaxMusicBytes = 256L << 20;
     bool ok = std::fseek(file, 0, SEEK_END) == 0;
     const long size = ok ? std::ftell(file) : -1;
-    ok = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
+    ok = size >= 0 && size <= kMaxMusicBytes && std::fseek(file, 0, SEEK_SET) == 0;
     std::shared_ptr<uint8_t[]> block;
     if (ok) {
         block.reset(new (std::nothrow) uint8_t[size > 0 ? size : 1]);

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <set>
+
 #include "audio_check.h"
 #include "platform/gl_procs.h"
 #include "mp3_builder.h"
@@ -23,6 +25,12 @@ RecordingSound* recording = nullptr;
 
 class LoadRecorder final : public Effect {
 public:
+    // The driver leaves its effects alone on its failure paths; the test
+    // releases whatever is left.
+    static inline std::set<LoadRecorder*> alive;
+    LoadRecorder() { alive.insert(this); }
+    ~LoadRecorder() override { alive.erase(this); }
+
     bool load(int width, int height, uint32_t startMs, uint32_t endMs) override
     {
         soundCallsAtLoad.push_back(recording->calls.size());
@@ -61,6 +69,8 @@ protected:
     }
     void TearDown() override
     {
+        while (!LoadRecorder::alive.empty())
+            delete *LoadRecorder::alive.begin();
         std::filesystem::current_path(previous);
         std::filesystem::remove_all(folder);
         recording = nullptr;
