@@ -8,7 +8,7 @@
 namespace {
 
 // The fixed header: ID length, colour map type, image type, colour map
-// specification (5), origin (4), width, height, bits per pixel, descriptor.
+// fields (5), origin (4), width, height, bits per pixel, descriptor.
 constexpr int kHeaderSize = 18;
 constexpr int kSizeFieldsOffset = 12;
 

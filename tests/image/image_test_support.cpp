@@ -53,7 +53,7 @@ Bytes makeTga(int width, int height, int bitsPerPixel, const Bytes& pixels, uint
     out.push_back(uint8_t(id.size()));
     out.push_back(colorMapType);
     out.push_back(imageType);
-    out.insert(out.end(), 9, 0); // colour map specification, origin
+    out.insert(out.end(), 9, 0); // colour map fields, origin
     put16(out, uint32_t(width));
     put16(out, uint32_t(height));
     out.push_back(uint8_t(bitsPerPixel));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "archive/lz_tables.h"
 #include "tools/rar_writer/bit_writer.h"
 #include "tools/rar_writer/huffman_code.h"
 
@@ -25,18 +26,7 @@ constexpr int kTableChangeSymbol = 269;
 constexpr int kFirstMatchSymbol = 270;
 constexpr int kAudioTableChangeSymbol = 256;
 
-constexpr uint8_t kLengthBase[28] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20,
-                                     24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-constexpr uint8_t kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr uint32_t kDistBase[48] = {
-    0, 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256, 384, 512, 768, 1024, 1536, 2048, 3072,
-    4096, 6144, 8192, 12288, 16384, 24576, 32768, 49152, 65536, 98304, 131072, 196608, 262144, 327680,
-    393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
-constexpr uint8_t kDistBits[48] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10,
-                                   11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 16, 16, 16, 16, 16, 16,
-                                   16, 16, 16, 16, 16, 16};
-constexpr uint8_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-constexpr uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+using namespace lz_tables;
 
 // Longest match the unpacker can produce: length slot 27 at its largest
 // (224 + 31) plus 3, plus the two far-distance increments.
@@ -61,7 +51,7 @@ int lengthSlot(uint32_t value) // value 0..255
 }
 int distanceSlot(uint32_t value) // value = distance - 1
 {
-    return static_cast<int>(std::upper_bound(kDistBase, kDistBase + 48, value) - kDistBase) - 1;
+    return static_cast<int>(std::upper_bound(kDistanceBase, kDistanceBase + 48, value) - kDistanceBase) - 1;
 }
 int shortSlot(uint32_t value) // value = distance - 1, 0..255
 {
@@ -524,8 +514,8 @@ void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& sta
                             t.extraA = value - kLengthBase[slot];
                             t.subTable = 1;
                             t.sub = static_cast<uint8_t>(dslot);
-                            t.bitsB = kDistBits[dslot];
-                            t.extraB = distance - 1 - kDistBase[dslot];
+                            t.bitsB = kDistanceBits[dslot];
+                            t.extraB = distance - 1 - kDistanceBase[dslot];
                             consider(coded, distance, t);
                         }
                         if (length >= settings.niceLength || length == maxLength)
