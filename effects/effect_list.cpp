@@ -1,7 +1,32 @@
 #include "effects/effect_list.h"
 
+#include <vector>
+
+namespace {
+
+template <class E>
+Effect* create()
+{
+    return new E;
+}
+
+// Each row names its window by the driver's table index, so a scene keeps its
+// own window while the rows before it are missing.
+const std::vector<EffectRow> kRows = {
+    // {"SpiralEffect", create<SpiralEffect>, effectWindows[0]},
+};
+
+} // namespace
+
+std::span<const EffectRow> showEffectRows()
+{
+    return kRows;
+}
+
 EffectList createShowEffects()
 {
     EffectList effects;
+    for (const EffectRow& row : showEffectRows())
+        effects.push_back({row.create(), row.window});
     return effects;
 }

@@ -45,6 +45,40 @@ void flashIfDue(uint32_t t)
 
 } // namespace
 
+int loadEffects(const EffectList& effects, Texture* loadingPicture, int width, int height, void (*present)())
+{
+    // One effect per step, the picture added onto black at alpha 1, 7/8, ...
+    // 1/8, so it dims as loading proceeds.
+    const size_t count = effects.size();
+    for (size_t i = 0; i < count; ++i) {
+        const float alpha = static_cast<float>(1.0 - static_cast<double>(i) / static_cast<double>(count));
+        if (loadingPicture)
+            loadingPicture->drawOverlay(width, height, 0, alpha);
+        present();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const EffectEntry& entry = effects[i];
+        if (!entry.effect->load(width, height, entry.window.startMs, entry.window.endMs))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void renderShowFrame(const EffectList& effects, uint32_t t, uint32_t dt)
+{
+    for (const EffectEntry& entry : effects)
+        if (entry.effect->isActive(t))
+            entry.effect->render(t, dt, flashFlag);
+    flashFlag = false;
+    flashIfDue(t);
+}
+
+void destroyEffects(EffectList& effects)
+{
+    for (EffectEntry& entry : effects)
+        delete entry.effect;
+    effects.clear();
+}
+
 int runDemo(EffectFactory createEffects)
 {
     if (!runSetupDialog(kDefaultMusicPath))
@@ -76,23 +110,13 @@ int runDemo(EffectFactory createEffects)
 
     EffectList effects = createEffects();
 
-    // Loading screen: one effect per step, the picture added onto black at
-    // alpha 1, 7/8, ... 1/8, so it dims as loading proceeds.
-    const size_t count = effects.size();
-    for (size_t i = 0; i < count; ++i) {
-        const float alpha = static_cast<float>(1.0 - static_cast<double>(i) / static_cast<double>(count));
-        loaderTexture->drawOverlay(settings.width, settings.height, 0, alpha);
-        presentFrame();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        const EffectWindow& window = effectWindows[i];
-        if (!effects[i]->load(settings.width, settings.height, window.startMs, window.endMs)) {
-            destroyDisplayWindow();
-            showError("Error loading effect!", "Error!");
-            // The effects themselves are left as they are; the program ends now.
-            effects.clear();
-            effects.shrink_to_fit();
-            return 0;
-        }
+    if (loadEffects(effects, loaderTexture.get(), settings.width, settings.height, presentFrame) >= 0) {
+        destroyDisplayWindow();
+        showError("Error loading effect!", "Error!");
+        // The effects themselves are left as they are; the program ends now.
+        effects.clear();
+        effects.shrink_to_fit();
+        return 0;
     }
     presentFrame();
     glClearColor(0, 0, 0, 0);
@@ -115,11 +139,7 @@ int runDemo(EffectFactory createEffects)
             t = platform::tickCount() - start;
             const uint32_t dt = t - previous;
             previous = t;
-            for (Effect* effect : effects)
-                if (effect->isActive(t))
-                    effect->render(t, dt, flashFlag);
-            flashFlag = false;
-            flashIfDue(t);
+            renderShowFrame(effects, t, dt);
             presentFrame();
             if (quitRequested)
                 break;
@@ -127,9 +147,7 @@ int runDemo(EffectFactory createEffects)
     }
 
     destroyDisplayWindow();
-    for (Effect* effect : effects)
-        delete effect;
+    destroyEffects(effects);
     loaderTexture.reset();
-    effects.clear();
     return 0;
 }

@@ -8,6 +8,8 @@
 
 #include "shell/effect.h"
 
+class Texture;
+
 // Raised by the white flash (and by the music's sync commands, from the audio
 // thread) for the renders of the next frame.
 extern std::atomic<bool> flashFlag;
@@ -36,10 +38,34 @@ constexpr EffectWindow effectWindows[8] = {
     {17000, 27000}, // hexagon, drawn over the others
 };
 
-// The effects, owned, in the order they are created, loaded and drawn.
-using EffectList = std::vector<Effect*>;
+// One effect of the show with the time window it is loaded with. The effect is
+// owned by the list that holds the entry.
+struct EffectEntry {
+    Effect* effect;
+    EffectWindow window;
+};
+
+// The effects, in the order they are created, loaded and drawn.
+using EffectList = std::vector<EffectEntry>;
 // Creates the effects (only the objects: nothing is loaded yet).
 using EffectFactory = EffectList (*)();
 
 // Runs the show with the effects the factory creates; returns 0 on every path.
 int runDemo(EffectFactory createEffects);
+
+// The steps the show and the capturer share.
+
+// The loading screen: for each effect in list order, the loading picture is
+// added onto the black buffer at alpha 1 - i/n, presented, the buffers are
+// cleared and the effect is loaded with its window. Returns the index of the
+// first effect whose load failed (the ones after it are not loaded), or -1.
+int loadEffects(const EffectList& effects, Texture* loadingPicture, int width, int height, void (*present)());
+
+// One frame of the main loop at show time t (dt since the previous frame):
+// every active effect draws in list order with flashFlag, which is then
+// lowered; past kFlashStartMs every 7th frame is overwritten with white and
+// raises flashFlag for the next frame. Presenting is the caller's.
+void renderShowFrame(const EffectList& effects, uint32_t t, uint32_t dt);
+
+// Destroys the effects in list order and empties the list.
+void destroyEffects(EffectList& effects);

@@ -39,7 +39,7 @@ public:
     void render(uint32_t, uint32_t, bool) override {}
 };
 
-EffectList twoEffects() { return {new LoadRecorder, new LoadRecorder}; }
+EffectList twoEffects() { return {{new LoadRecorder, effectWindows[0]}, {new LoadRecorder, effectWindows[1]}}; }
 
 // The recording window system has no GL driver: the extension check finds
 // every entry point.

@@ -84,9 +84,8 @@ public:
 
 EffectList onePainter()
 {
-    // Entry 0 of the timeline is 0-17000 ms; the frames below run from 17990 on,
-    // so a painter there would not draw. A list of two puts the painter on 17000-25000.
-    return {new Painter, new Painter};
+    // The frames below run from 17990 on, inside the box-sphere's window.
+    return {{new Painter, effectWindows[1]}};
 }
 
 TEST(DisplayWindowGl, WhiteFlashReachesTheNextFrame)

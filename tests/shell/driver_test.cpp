@@ -68,9 +68,10 @@ private:
 EffectList createStandIns()
 {
     EffectList effects;
-    for (int i = 0; i < 8; ++i)
-        effects.push_back(new StandIn(i));
-    world->created = effects;
+    for (int i = 0; i < 8; ++i) {
+        effects.push_back({new StandIn(i), effectWindows[i]});
+        world->created.push_back(effects.back().effect);
+    }
     return effects;
 }
 
