@@ -45,8 +45,10 @@ run: data
 	fi; \
 	../bin/show
 
+# The suite shares one virtual X server that never resets between clients;
+# the end-to-end cases, which type into windows, each start a server of their own.
 test: build
-	cd $(BUILD) && xvfb-run -a -s "-screen 0 1024x768x24" \
+	cd $(BUILD) && $(CURDIR)/tests/support/own_display.sh \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
 test-asan:

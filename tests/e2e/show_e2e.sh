@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Drives the real show binary on an X display with xdotool: the setup dialog
+# Drives the real show binary on an X display of its own with xdotool: the setup dialog
 # appears, boxes are clicked at their template places, Enter opens the show
 # window, Escape ends the show with exit status 0.
 #
@@ -20,8 +20,10 @@ if [ "$case" = nodisplay ]; then
   exit 0
 fi
 
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+# Every case runs on an X server of its own: a key meant for this case's window
+# can never reach another test's window, whatever ids the servers hand out.
+if [ -z "${SHOW_E2E_OWN_DISPLAY:-}" ]; then
+  SHOW_E2E_OWN_DISPLAY=1 exec "$(dirname "$0")/../support/own_display.sh" "$0" "$@"
 fi
 
 fail() { echo "FAIL: $*" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
@@ -47,23 +49,35 @@ wait_exit() {
   kill -0 "$pid" 2>/dev/null && fail "still running 20 s after $1"
   wait "$pid" && status=0 || status=$?
 }
-# Sends a key to one window. The window may be gone before the key's release
-# arrives (the key closes it), so a failed release is not a failure.
-press() { xdotool key --window "$1" "$2" 2>/dev/null || true; }
+# True while the window still belongs to the show's process and has the name
+# it was found under (an id can be handed to a new window once this one goes).
+still_ours() {
+  local window=$1 name=$2
+  kill -0 "$pid" 2>/dev/null || return 1
+  [ "$(xdotool getwindowpid "$window" 2>/dev/null)" = "$pid" ] || return 1
+  [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$name" ]
+}
+# Sends a key to one window of the show, and only while it is still the show's.
+# The window may be gone before the key's release arrives (the key closes it),
+# so a failed release is not a failure.
+press() {
+  still_ours "$1" "$3" || return 0
+  xdotool key --window "$1" "$2" 2>/dev/null || true
+}
 # Presses a key that closes the window, again every half second until the
 # window is gone (a key sent while the window is still settling can be lost).
 press_until_gone() {
-  local window=$1 key=$2
+  local window=$1 key=$2 name=$3
   for _ in $(seq 1 40); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    xdotool getwindowgeometry "$window" >/dev/null 2>&1 || return 0
-    press "$window" "$key"
+    still_ours "$window" "$name" || return 0
+    press "$window" "$key" "$name"
     sleep 0.5
   done
 }
 # Dialog units to pixels for the dialog's 8-point font: x * 6 / 4, y * 13 / 8.
 click_dlu() {
   local window=$1 x=$2 y=$3 w=$4 h=$5
+  still_ours "$window" Setup || fail "the Setup dialog went away"
   # The check mark sits at the left of the control's rectangle.
   xdotool mousemove --window "$window" $(( x * 6 / 4 + 6 )) $(( (y + h / 2) * 13 / 8 )) click 1
   sleep 0.3
@@ -93,19 +107,19 @@ case $case in
   fullscreen)
     title="Visualizer" want="" ;;
   cancel)
-    press_until_gone "$dialog" Escape
+    press_until_gone "$dialog" Escape Setup
     wait_exit Escape
     [ "$status" = 0 ] || fail "exit status $status after Cancel"
     echo "ok: cancelled, exit status 0"
     exit 0 ;;
 esac
-press_until_gone "$dialog" Return
+press_until_gone "$dialog" Return Setup
 
 found=$(find_window "$title") || fail "no show window titled \"$title\""
 read -r window geometry <<<"$found"
 [ -z "$want" ] || [ "$geometry" = "$want" ] || fail "show window is $geometry, not $want"
 sleep 1
-press_until_gone "$window" Escape
+press_until_gone "$window" Escape "$title"
 wait_exit Escape
 [ "$status" = 0 ] || { cat e2e_$case.log >&2; fail "exit status $status"; }
 echo "ok: $title $geometry, Escape, exit status 0"
