@@ -13,11 +13,11 @@ DEPS = cmake g++ pkg-config make \
        libmpg123-dev libopenmpt-dev libimgui-dev libstb-dev fonts-dejavu-core \
        libmp3lame-dev libfreetype-dev \
        libgtest-dev xvfb xauth xdotool unar \
-       libbenchmark-dev zlib1g-dev
+       libbenchmark-dev zlib1g-dev ffmpeg
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build data run test test-asan bench clean
+.PHONY: deps configure build data run video test test-asan bench clean
 
 deps:
 	@missing=$$(for p in $(DEPS); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -36,14 +36,21 @@ build: configure
 # The data the show plays from lands in $(BUILD)/run (made by the build once the generator exists).
 data: build
 
-run: data
-	@cd $(BUILD)/run && \
-	if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+# Without a display there is nothing to show the dialog and the show on: say so
+# before building, and name the way to watch without a screen.
+run:
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "There is no display to show the setup dialog and the show on."; \
-	  echo "Run it on a virtual one instead:  xvfb-run -a make run"; \
+	  echo "Watch it without a screen:     make video   (writes $(BUILD)/show.mp4, the whole show with its music)"; \
+	  echo "or run it on a virtual one:    xvfb-run -a make run"; \
 	  exit 1; \
-	fi; \
-	../bin/show
+	fi
+	@$(MAKE) --no-print-directory data
+	cd $(BUILD)/run && ../bin/show
+
+# The whole show, 172 s at 60 frames a second, 640 x 480, with its music.
+video: data
+	cd $(BUILD)/run && ../bin/capture --fps 60 --to 172000 --size 640x480 --mp4 ../show.mp4
 
 # The suite shares one virtual X server that never resets between clients;
 # the end-to-end cases, which type into windows, each start a server of their own.

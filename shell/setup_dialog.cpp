@@ -132,7 +132,9 @@ int runSetupDialog(const char* defaultMusicPath)
 {
     copyMusicPath(defaultMusicPath);
     if (dialogHost().runModal(setupDialogTemplate, setupDialogProc) == -1) {
-        std::fprintf(stderr, "The setup dialog cannot be shown: there is no display.\n");
+        std::fprintf(stderr, "The setup dialog cannot be shown: there is no display.\n"
+                             "To watch the show without a screen, render it to a video: "
+                             "capture --mp4 show.mp4 (make video in the source tree).\n");
         runSettings.accepted = 0;
     }
     return runSettings.accepted;
