@@ -20,6 +20,15 @@ constexpr int kBytesPerFrame = 4; // 16-bit stereo
 // junk) before the pass counts as ended: a guard against a decoder that
 // stalls without saying so.
 constexpr int kMaxIdleReads = 64;
+// Passes (the data decoded from the start to its end) that one read may go
+// through. A loop of a single MP3 frame gives about 1100 sample frames a pass,
+// so a read of 4096 needs four; more than this means a pass gives almost
+// nothing, and the read returns with what it has rather than spin.
+constexpr int kMaxPassesPerRead = 8;
+// Whole passes in a row that give the caller nothing: the data decodes to no
+// audible sample (a damaged tag frame, frames the gapless trim removes), so
+// looping it would go on for ever. The stream ends.
+constexpr int kMaxBarrenPasses = 2;
 
 } // namespace
 
@@ -33,6 +42,9 @@ struct Mp3StreamImpl {
     long decodedRate = 0;
     SDL_AudioStream* converter = nullptr; // only when the file's rate is not the mixer's
     uint64_t framesThisPass = 0;          // decoded since the last start from the beginning
+    uint64_t deliveredThisPass = 0;       // handed to the caller since then
+    int barrenPasses = 0;                 // passes in a row that handed the caller nothing
+    int passesThisRead = 0;
     bool ended = false;
     int16_t decodeBuffer[4096];
 
@@ -112,8 +124,11 @@ bool Mp3StreamImpl::updateFormat()
 void Mp3StreamImpl::endPass()
 {
     // A pass that gave nothing would give nothing again: stop rather than spin.
-    if (loop && framesThisPass > 0 && mpg123_seek(decoder, 0, SEEK_SET) >= 0) {
+    barrenPasses = deliveredThisPass > 0 ? 0 : barrenPasses + 1;
+    ++passesThisRead;
+    if (loop && framesThisPass > 0 && barrenPasses < kMaxBarrenPasses && mpg123_seek(decoder, 0, SEEK_SET) >= 0) {
         framesThisPass = 0;
+        deliveredThisPass = 0;
         return;
     }
     ended = true;
@@ -176,16 +191,19 @@ size_t Mp3Stream::read(int16_t* out, size_t frames)
     Mp3StreamImpl& s = *impl_;
     size_t filled = 0;
     int idleReads = 0;
+    s.passesThisRead = 0;
     while (filled < frames) {
         if (s.converter) {
             const int got = SDL_AudioStreamGet(s.converter, out + 2 * filled,
                                                static_cast<int>((frames - filled) * kBytesPerFrame));
-            if (got > 0)
+            if (got > 0) {
                 filled += static_cast<size_t>(got) / kBytesPerFrame;
+                s.deliveredThisPass += static_cast<size_t>(got) / kBytesPerFrame;
+            }
             if (filled == frames)
                 break;
         }
-        if (s.ended)
+        if (s.ended || s.passesThisRead >= kMaxPassesPerRead)
             break;
 
         size_t done = 0;
@@ -197,6 +215,7 @@ size_t Mp3Stream::read(int16_t* out, size_t frames)
         } else {
             result = mpg123_read(s.decoder, out + 2 * filled, (frames - filled) * kBytesPerFrame, &done);
             filled += done / kBytesPerFrame;
+            s.deliveredThisPass += done / kBytesPerFrame;
         }
         s.framesThisPass += done / kBytesPerFrame;
         idleReads = done > 0 ? 0 : idleReads + 1;
@@ -219,6 +238,8 @@ void Mp3Stream::rewind()
         SDL_AudioStreamClear(s.converter);
     s.ended = mpg123_seek(s.decoder, 0, SEEK_SET) < 0;
     s.framesThisPass = 0;
+    s.deliveredThisPass = 0;
+    s.barrenPasses = 0;
 }
 
 bool Mp3Stream::ended() const { return impl_->ended; }

@@ -131,3 +131,51 @@ TEST(Mp3Stream, DamagedDataLoopsWhatDecodesWithoutHanging)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::vector<uint8_t> bytes;
+    if (!file)
+        return bytes;
+    uint8_t buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(file);
+    return bytes;
+}
+
+// Streams found by fuzzing whose passes decode to (almost) nothing the caller
+// gets: each loop from the start gave no sample, so a read looped for ever and
+// the audio thread with it. Every read now returns after a bounded number of
+// passes, and a stream that gives nothing at all ends.
+TEST(Mp3Stream, ReadsOfStreamsThatDecodeToNothingReturn)
+{
+    const std::string corpus = MP3_CORPUS_DIR;
+    const char* files[] = {"damaged_tag_endless_loop.mp3", "stalled_59866ea7.mp3", "stalled_857256ec.mp3",
+                           "stalled_8aa56ed7.mp3", "stalled_930f9553.mp3", "stalled_a8ec0339.mp3",
+                           "stalled_ab242bbf.mp3", "stalled_affeaa4b.mp3", "stalled_e5f6fc97.mp3"};
+    for (const char* name : files) {
+        const auto bytes = readFile(corpus + "/" + name);
+        ASSERT_FALSE(bytes.empty()) << name;
+        for (int rate : {kRate, 48000}) {
+            int error = 0;
+            auto stream = platform::Mp3Stream::open(share(bytes), bytes.size(), rate, true, error);
+            if (!stream)
+                continue;
+            std::vector<int16_t> out(2 * 4096);
+            size_t total = 0;
+            for (int i = 0; i < 50; ++i)
+                total += stream->read(out.data(), 4096);
+            if (std::string(name) == "damaged_tag_endless_loop.mp3") {
+                EXPECT_TRUE(stream->ended()) << name << " at " << rate << " Hz";
+            }
+            EXPECT_LE(total, size_t{50 * 4096}) << name;
+        }
+    }
+}
+
+} // namespace
