@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -24,5 +25,12 @@ int64_t tellFile(std::FILE* file);
 
 // Moves to an absolute position (origin SEEK_SET) or by an offset (SEEK_CUR). True on success.
 bool seekFile(std::FILE* file, int64_t offset, int origin);
+
+// Reads a whole regular file into bytes. False, with a short reason in
+// `reason` ("is a directory", "is not a regular file", "is larger than N
+// bytes", or the system's text), when path names anything else, cannot be
+// opened or read, or holds more than maxBytes.
+bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& reason,
+                   uint64_t maxBytes = uint64_t{1} << 30);
 
 } // namespace platform

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -47,6 +49,51 @@ int64_t tellFile(std::FILE* file)
 bool seekFile(std::FILE* file, int64_t offset, int origin)
 {
     return ::fseeko(file, static_cast<off_t>(offset), origin) == 0;
+}
+
+bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& reason, uint64_t maxBytes)
+{
+    bytes.clear();
+    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer; it is refused below.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    bool ok = false;
+    if (::fstat(fd, &st) != 0) {
+        reason = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        reason = "is a directory";
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = "is not a regular file";
+    } else if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        reason = "is larger than " + std::to_string(maxBytes) + " bytes";
+    } else {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        ok = true;
+        // The size may change while reading: take what is there, up to the size seen.
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                reason = std::strerror(errno);
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        bytes.resize(done);
+    }
+    ::close(fd);
+    if (!ok)
+        bytes.clear();
+    return ok;
 }
 
 } // namespace platform

@@ -70,6 +70,9 @@ TEST(InspectZxx, RefusesWhatItCannotList)
     EXPECT_EQ(inspect(audiocheck::tempPath("missing.xm").string()).status, 1);
     EXPECT_EQ(inspect("").status, 2);
     EXPECT_EQ(inspect("a.xm b.xm").status, 2);
+    // Not a file at all: refused with a reason, not an abort.
+    EXPECT_EQ(inspect(audiocheck::tempPath("").string()).status, 1);
+    EXPECT_EQ(inspect("/dev/zero").status, 1);
     std::filesystem::remove(text);
     std::filesystem::remove(oldPath);
 }

@@ -3,10 +3,10 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/openmpt/module_song.h"
 #include "platform/xm_z_scan.h"
 
@@ -38,14 +38,10 @@ int inspectZxx(int argc, char** argv)
         return 2;
     }
     const char* path = argv[0];
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "inspect zxx: cannot open %s\n", path);
-        return 1;
-    }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        std::fprintf(stderr, "inspect zxx: cannot read %s\n", path);
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!platform::readWholeFile(path, bytes, reason)) {
+        std::fprintf(stderr, "inspect zxx: cannot read %s: %s\n", path, reason.c_str());
         return 1;
     }
 
