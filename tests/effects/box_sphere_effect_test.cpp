@@ -5,8 +5,7 @@
 //
 // The stand-in "Sphere01" is a two-sided card: with the front faces culled,
 // each copy drawn is exactly two triangles in feedback, so the number of
-// copies drawn can be counted (Mesa reports the background quad as two
-// triangles too).
+// copies drawn can be counted.
 
 #include <GL/gl.h>
 
@@ -50,16 +49,18 @@ protected:
         BoxSphereEffect::firstCopy = 14;
     }
 
-    // How many trail copies a frame draws: two triangles each, after the
-    // background quad's two.
-    int copiesDrawn(uint32_t t, bool flash)
+    // The trail's triangles in a frame: those in the copies' colour
+    // (1, 1, 1, 0.05), two to a copy.
+    std::vector<Primitive> trailTriangles(uint32_t t, bool flash)
     {
-        const auto faces = polygons(feedback([&] { effect.render(t, 16, flash); }));
-        EXPECT_EQ(faces.size() % 2, 0u) << "t " << t;
-        return int(faces.size() - kBackgroundTriangles) / 2;
+        std::vector<Primitive> trail;
+        for (const Primitive& p : polygons(feedback([&] { effect.render(t, 16, flash); })))
+            if (p.vertices[0].a == 0.05f)
+                trail.push_back(p);
+        EXPECT_EQ(trail.size() % 2, 0u) << "t " << t;
+        return trail;
     }
-
-    static constexpr size_t kBackgroundTriangles = 2;
+    int copiesDrawn(uint32_t t, bool flash) { return int(trailTriangles(t, flash).size() / 2); }
 
     BoxSphereEffect effect; // destroyed after the context, as in the show
 };
@@ -236,13 +237,23 @@ TEST_F(BoxSphere, CopiesAreLaidAlongTheTrailWithTheFrontOnesNearest)
 
     // Each copy lies farther from the eye than the one before: window depth grows along the trail.
     BoxSphereEffect::firstCopy = 1;
-    const auto faces = polygons(feedback([&] { effect.render(t, 16, true); }));
-    ASSERT_EQ(faces.size(), kBackgroundTriangles + 2 * 32);
-    auto copyFace = [&](size_t copy) { return faces[kBackgroundTriangles + 2 * copy]; };
+    const auto trail = trailTriangles(t, true);
+    ASSERT_EQ(trail.size(), 2u * 32);
     for (size_t copy = 1; copy < 32; ++copy)
-        EXPECT_GT(copyFace(copy).vertices[0].z, copyFace(copy - 1).vertices[0].z) << copy;
-    // Drawn with colour (1, 1, 1, 0.05).
-    EXPECT_EQ(copyFace(0).vertices[0].a, 0.05f);
+        EXPECT_GT(trail[2 * copy].vertices[0].z, trail[2 * (copy - 1)].vertices[0].z) << copy;
+}
+
+// dt is not read: the knock-back and the copy count step once a frame,
+// whatever the time between frames.
+TEST_F(BoxSphere, StepsArePerFrameWhateverTheTimeBetweenFrames)
+{
+    for (uint32_t dt : {0u, 16u, 1000u}) {
+        BoxSphereEffect::cameraDepth = -100.0f;
+        BoxSphereEffect::firstCopy = 10;
+        effect.render(20000, dt, false);
+        EXPECT_EQ(BoxSphereEffect::cameraDepth, -90.0f) << "dt " << dt;
+        EXPECT_EQ(BoxSphereEffect::firstCopy, 9) << "dt " << dt;
+    }
 }
 
 TEST_F(BoxSphere, MainFrameClearsColourOnlyDrawsTheBackgroundAndAddsTheTrail)

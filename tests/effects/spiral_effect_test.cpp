@@ -342,8 +342,8 @@ TEST_F(Spiral, TheFlashFlagIsNotRead)
     EXPECT_EQ(SpiralEffect::creditsOffset, -2.0f);
 }
 
-// Feedback gives each quad's corners in window coordinates (Mesa reports a
-// quad as two triangles): the two flares of pair i are centred on
+// Feedback gives each quad's corners in window coordinates (as one polygon or,
+// as Mesa does, two triangles): the two flares of pair i are centred on
 // (x, cos(a + i), sin(b + i) - 4) and (x, cos(b + i), sin(a + i) - 4) with
 // p = t x 2/3000 as a float, a = 2p, b = p / 2, under the 90-degree
 // screen-space projection (aspect 1).
@@ -354,19 +354,20 @@ TEST_F(Spiral, FlarePairsTraceTheDoubleHelix)
     for (int i = 0; i < SpiralEffect::kFlarePairs; ++i)
         spiral.flarePoints[i].x = xs[i % 3]; // all near the middle: none clipped
     SpiralEffect::creditsOffset = 0;
-    const auto triangles = polygons(feedback([&] { spiral.render(t, 16, false); }));
-    ASSERT_EQ(triangles.size(), 2 * size_t(1 + 2 * SpiralEffect::kFlarePairs + 1))
-        << "background, 60 flares, credits";
+    const auto pieces = polygons(feedback([&] { spiral.render(t, 16, false); }));
+    const size_t quads = 1 + 2 * SpiralEffect::kFlarePairs + 1; // background, 60 flares, credits
+    const size_t perQuad = pieces.size() / quads;
+    ASSERT_TRUE((perQuad == 1 || perQuad == 2) && pieces.size() == perQuad * quads) << pieces.size();
 
-    // The screen-aligned square of quad n: the bounding box of its two triangles.
+    // The screen-aligned square of quad n: the bounding box of its pieces.
     struct Box {
         float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
         float alpha = 0;
     };
     auto quad = [&](size_t n) {
         Box box;
-        for (size_t k = 2 * n; k < 2 * n + 2; ++k)
-            for (const FeedbackVertex& v : triangles[k].vertices) {
+        for (size_t k = perQuad * n; k < perQuad * (n + 1); ++k)
+            for (const FeedbackVertex& v : pieces[k].vertices) {
                 box.left = std::min(box.left, v.x);
                 box.right = std::max(box.right, v.x);
                 box.bottom = std::min(box.bottom, v.y);
