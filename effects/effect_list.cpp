@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#include "effects/box_sphere_effect.h"
+#include "effects/hexagon_effect.h"
+#include "effects/spiral_effect.h"
+
 namespace {
 
 template <class E>
@@ -13,7 +17,9 @@ Effect* create()
 // Each row names its window by the driver's table index, so a scene keeps its
 // own window while the rows before it are missing.
 const std::vector<EffectRow> kRows = {
-    // {"SpiralEffect", create<SpiralEffect>, effectWindows[0]},
+    {"SpiralEffect", create<SpiralEffect>, effectWindows[0]},
+    {"BoxSphereEffect", create<BoxSphereEffect>, effectWindows[1]},
+    {"HexagonEffect", create<HexagonEffect>, effectWindows[7]},
 };
 
 } // namespace
