@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "effects/hair_vortex_effect.h"
+
 namespace {
 
 template <class E>
@@ -14,6 +16,7 @@ Effect* create()
 // own window while the rows before it are missing.
 const std::vector<EffectRow> kRows = {
     // {"SpiralEffect", create<SpiralEffect>, effectWindows[0]},
+    {"HairVortexEffect", create<HairVortexEffect>, effectWindows[2]},
 };
 
 } // namespace
