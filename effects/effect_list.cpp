@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "effects/hair_vortex_effect.h"
+#include "effects/twist_effect.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ Effect* create()
 const std::vector<EffectRow> kRows = {
     // {"SpiralEffect", create<SpiralEffect>, effectWindows[0]},
     {"HairVortexEffect", create<HairVortexEffect>, effectWindows[2]},
+    {"TwistEffect", create<TwistEffect>, effectWindows[3]},
 };
 
 } // namespace
