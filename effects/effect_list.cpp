@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "effects/beam_effect.h"
 #include "effects/hair_vortex_effect.h"
 #include "effects/twist_effect.h"
 
@@ -19,6 +20,7 @@ const std::vector<EffectRow> kRows = {
     // {"SpiralEffect", create<SpiralEffect>, effectWindows[0]},
     {"HairVortexEffect", create<HairVortexEffect>, effectWindows[2]},
     {"TwistEffect", create<TwistEffect>, effectWindows[3]},
+    {"BeamEffect", create<BeamEffect>, effectWindows[4]},
 };
 
 } // namespace
