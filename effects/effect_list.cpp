@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "effects/beam_effect.h"
+#include "effects/blob_fly_effect.h"
 #include "effects/hair_vortex_effect.h"
 #include "effects/twist_effect.h"
 
@@ -21,6 +22,7 @@ const std::vector<EffectRow> kRows = {
     {"HairVortexEffect", create<HairVortexEffect>, effectWindows[2]},
     {"TwistEffect", create<TwistEffect>, effectWindows[3]},
     {"BeamEffect", create<BeamEffect>, effectWindows[4]},
+    {"BlobFlyEffect", create<BlobFlyEffect>, effectWindows[5]},
 };
 
 } // namespace
