@@ -5,6 +5,7 @@
 #include "effects/beam_effect.h"
 #include "effects/blob_fly_effect.h"
 #include "effects/hair_vortex_effect.h"
+#include "effects/torus_effect.h"
 #include "effects/twist_effect.h"
 
 namespace {
@@ -23,6 +24,7 @@ const std::vector<EffectRow> kRows = {
     {"TwistEffect", create<TwistEffect>, effectWindows[3]},
     {"BeamEffect", create<BeamEffect>, effectWindows[4]},
     {"BlobFlyEffect", create<BlobFlyEffect>, effectWindows[5]},
+    {"TorusEffect", create<TorusEffect>, effectWindows[6]},
 };
 
 } // namespace
