@@ -1,7 +1,8 @@
 #pragma once
 // A 64 x 64 offscreen GL context on real Mesa, with the extension entry
 // points loaded, identity matrices and a black frame; read-back and feedback
-// helpers.
+// helpers (feedback itself is in gl_feedback.h, shared with the scene tests of
+// the effects).
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "image/image_texture.h"
 #include "platform/offscreen_context.h"
 #include "shell/gl_extensions.h"
+#include "tests/scene/gl_feedback.h"
 
 class GlTest : public ::testing::Test {
 protected:
@@ -59,52 +61,15 @@ protected:
     static int stackDepth() { return integer(GL_MODELVIEW_STACK_DEPTH); }
 
 public:
-    // One primitive as feedback reports it: window coordinates, colour and
-    // texture coordinates of each vertex.
-    struct FeedbackVertex {
-        float x, y, z;
-        float r, g, b, a;
-        float s, t;
-    };
-    struct Primitive {
-        GLenum token; // GL_POLYGON_TOKEN, GL_LINE_TOKEN (or its reset form), ...
-        std::vector<FeedbackVertex> vertices;
-    };
+    using FeedbackVertex = glfeedback::FeedbackVertex;
+    using Primitive = glfeedback::Primitive;
 
 protected:
     std::vector<Primitive> feedback(const std::function<void()>& draw)
     {
-        std::vector<GLfloat> buffer(1 << 16);
-        glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
-        glRenderMode(GL_FEEDBACK);
-        draw();
-        const GLint count = glRenderMode(GL_RENDER);
+        GLint count = 0;
+        std::vector<Primitive> out = glfeedback::capture(draw, &count);
         EXPECT_GE(count, 0) << "feedback buffer overflow";
-        std::vector<Primitive> out;
-        auto vertexAt = [&](GLint& i) {
-            FeedbackVertex v{buffer[i], buffer[i + 1], buffer[i + 2], buffer[i + 3], buffer[i + 4],
-                             buffer[i + 5], buffer[i + 6], buffer[i + 7], buffer[i + 8]};
-            i += 11; // x y z, r g b a, s t r q
-            return v;
-        };
-        for (GLint i = 0; i < count;) {
-            const GLenum token = GLenum(buffer[i++]);
-            Primitive p{token, {}};
-            int vertices = 0;
-            if (token == GL_POLYGON_TOKEN)
-                vertices = int(buffer[i++]);
-            else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN)
-                vertices = 2;
-            else if (token == GL_POINT_TOKEN)
-                vertices = 1;
-            else if (token == GL_PASS_THROUGH_TOKEN) {
-                ++i;
-                continue;
-            }
-            for (int k = 0; k < vertices; ++k)
-                p.vertices.push_back(vertexAt(i));
-            out.push_back(p);
-        }
         return out;
     }
 
