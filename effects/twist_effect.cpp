@@ -21,9 +21,15 @@ bool TwistEffect::bandsSet = false;
 
 TwistEffect::~TwistEffect()
 {
-    if (model)
-        for (const char* name : kCylinderNames)
-            delete model->find(name);
+    if (!model)
+        return;
+    // Every lookup before the first delete: find reads the names of the meshes
+    // still in the model's list.
+    Mesh* cylinders[kCylinders];
+    for (int i = 0; i < kCylinders; ++i)
+        cylinders[i] = model->find(kCylinderNames[i]);
+    for (Mesh* cylinder : cylinders)
+        delete cylinder;
 }
 
 bool TwistEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
