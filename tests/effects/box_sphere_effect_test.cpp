@@ -1,4 +1,4 @@
-// The box-sphere scene (Part 5.2) on real Mesa with stand-in data: the load
+// The box-sphere scene on real Mesa with stand-in data: the load
 // steps and their one failure, the fade-in that adds onto the frame and
 // ignores the flash, the camera knock-back, the copy count, what a main frame
 // clears and draws, and the GL state it leaves.

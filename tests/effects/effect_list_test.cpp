@@ -8,10 +8,15 @@
 #include <typeinfo>
 #include <vector>
 
+#include "effects/beam_effect.h"
+#include "effects/blob_fly_effect.h"
 #include "effects/box_sphere_effect.h"
 #include "effects/effect_list.h"
+#include "effects/hair_vortex_effect.h"
 #include "effects/hexagon_effect.h"
 #include "effects/spiral_effect.h"
+#include "effects/torus_effect.h"
+#include "effects/twist_effect.h"
 #include "tests/effects/effect_test_support.h"
 
 using namespace effecttest;
@@ -24,11 +29,16 @@ struct Expected {
     EffectWindow window;
 };
 
-// In creation order; the scenes of windows 2 to 6 are not in the table yet,
-// and the hexagon keeps the last window of the driver's table.
+// In creation order, each with its window of the timeline; the hexagon, an
+// overlay, comes last so it draws over the scenes of its frames.
 const Expected kExpected[] = {
     {"SpiralEffect", typeid(SpiralEffect), {0, 17000}},
     {"BoxSphereEffect", typeid(BoxSphereEffect), {17000, 25000}},
+    {"HairVortexEffect", typeid(HairVortexEffect), {23000, 32000}},
+    {"TwistEffect", typeid(TwistEffect), {30000, 39000}},
+    {"BeamEffect", typeid(BeamEffect), {38000, 46000}},
+    {"BlobFlyEffect", typeid(BlobFlyEffect), {44000, 53000}},
+    {"TorusEffect", typeid(TorusEffect), {51000, 61000}},
     {"HexagonEffect", typeid(HexagonEffect), {17000, 27000}},
 };
 
@@ -41,8 +51,8 @@ TEST(EffectTable, RowsNameTheClassesInCreationOrderWithTheirOwnWindows)
         EXPECT_EQ(rows[i].window.startMs, kExpected[i].window.startMs) << kExpected[i].name;
         EXPECT_EQ(rows[i].window.endMs, kExpected[i].window.endMs) << kExpected[i].name;
     }
-    EXPECT_EQ(rows[2].window.startMs, effectWindows[7].startMs);
-    EXPECT_EQ(rows[2].window.endMs, effectWindows[7].endMs);
+    EXPECT_EQ(rows[7].window.startMs, effectWindows[7].startMs);
+    EXPECT_EQ(rows[7].window.endMs, effectWindows[7].endMs);
 }
 
 TEST(EffectTable, CreateShowEffectsGivesTheClassesInTableOrderEachWithItsWindow)
@@ -72,9 +82,16 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(openContext(kWidth, kHeight));
-        // Every member the three scenes load; the hexagon picture shows its
-        // left half (alpha 0) and cuts its right half (alpha 255).
+        // The meshes every scene asks for (pictures may be missing: they load
+        // empty); the three scenes of these frames get their pictures. The
+        // hexagon picture shows its left half (alpha 0) and cuts its right half
+        // (alpha 255).
         ASSERT_NO_FATAL_FAILURE(useArchive({
+            threeDsMember("3ds/hair3.3ds", {boxObject("Cylinder05")}),
+            threeDsMember("3ds/twist.3ds", {boxObject("Cylinder01"), boxObject("Cylinder02"), boxObject("Cylinder03")}),
+            threeDsMember("3ds/beam2.3ds", {boxObject("Sphere01")}),
+            threeDsMember("3ds/blob.3ds", {boxObject("Blob01")}),
+            threeDsMember("3ds/torus.3ds", {boxObject("Torus01")}),
             jpegMember("data/spiral_back.jpg", {0, 0, 90}),
             tgaMember("data/credits.tga", {255, 255, 255, 255}),
             jpegMember("data/start_flare.jpg", {0, 0, 90}),
@@ -97,7 +114,7 @@ protected:
         destroyEffects(effects); // after the context, as the driver does
     }
 
-    HexagonEffect& hexagon() { return *static_cast<HexagonEffect*>(effects[2].effect); }
+    HexagonEffect& hexagon() { return *static_cast<HexagonEffect*>(effects.back().effect); }
 
     EffectList effects;
 };

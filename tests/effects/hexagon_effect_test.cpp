@@ -1,4 +1,4 @@
-// The hexagon overlay (Part 5.8) on real Mesa with a stand-in picture: the
+// The hexagon overlay on real Mesa with a stand-in picture: the
 // tiles' scroll and wrap-around with its bounds, the alpha test that cuts
 // them, and that it draws with the colour and blend state it finds.
 

@@ -1,4 +1,4 @@
-// The spiral (Part 5.1) on real Mesa with stand-in pictures: which branch runs
+// The spiral on real Mesa with stand-in pictures: which branch runs
 // at each bound, what each branch draws, the credits' rise and descent, the
 // flares' motion, wrap-around and helix, and the GL state each branch leaves.
 
