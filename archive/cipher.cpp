@@ -102,10 +102,12 @@ void decryptBlock(uint8_t block[16])
 
 void setCryptKeys(const char* password)
 {
-    cipherKey[0] = 0xB4C5A713u;
-    cipherKey[1] = 0x9A4E55D6u;
-    cipherKey[2] = 0x4484B942u;
-    cipherKey[3] = 0xE3A0B791u;
+    // The format's starting key: archives made by other archivers decipher
+    // only from these words.
+    cipherKey[0] = 0xD3A3B879u;
+    cipherKey[1] = 0x3F6D12F7u;
+    cipherKey[2] = 0x7515A235u;
+    cipherKey[3] = 0xA4E7F123u;
 
     // Zero-filled, so an odd length pairs its last character with a 0 byte
     // and the final enciphered block is padded with zeros.

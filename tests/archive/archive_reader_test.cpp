@@ -12,6 +12,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/debug_log.h"
+#include "tools/inspect/sha256.h"
 #include "tests/archive/support/archive_fixture.h"
 
 using namespace fixture;
@@ -323,6 +324,25 @@ TEST_F(ArchiveReaderTest, EncryptedMembers)
     setDebugLogPath(logPath_.c_str());
     EXPECT_EQ(extract(write(ArchiveBuilder().add(old), "old.rar"), "old.bin", "sesame").ok, 0);
     EXPECT_NE(log().find("- Old Crypt() not supported!\n"), std::string::npos);
+}
+
+// An archive made by another archiver (2.x, LZ, enciphered): only the
+// format's own key set-up gives the bytes whose CRC the header holds.
+TEST_F(ArchiveReaderTest, MemberEncipheredByAnotherArchiver)
+{
+    const std::string path = std::string(ARCHIVE_TEST_DATA) + "/rar20-password-compressed.rar";
+    Result r = extract(path, "secret.txt", "password");
+    ASSERT_EQ(r.ok, 1) << log();
+    EXPECT_EQ(r.size, 87u);
+    EXPECT_EQ(crc32Of(r.data), 0x967E05A2u);
+    EXPECT_EQ(sha256Hex(r.data.data(), r.data.size()),
+              "5f512316b5a4d27c6563b83299c5dd7061fc0c4ee6969a4483363b836c2d6951");
+    for (const char* wrong : {"Password", "passwor", ""}) {
+        Result bad = extract(path, "SECRET.TXT", wrong);
+        EXPECT_EQ(bad.ok, 0) << wrong;
+        EXPECT_TRUE(bad.nullData) << wrong;
+    }
+    EXPECT_NE(log().find("CRC32 error - file couldn't be decompressed correctly!"), std::string::npos);
 }
 
 TEST_F(ArchiveReaderTest, OverlongArgumentsFailWithALogLine)

@@ -98,7 +98,7 @@ TEST(Cipher, InitialTableIsAPermutation)
 TEST(Cipher, EmptyPasswordLeavesTheStartingKey)
 {
     setCryptKeys("");
-    const uint32_t start[4] = {0xB4C5A713u, 0x9A4E55D6u, 0x4484B942u, 0xE3A0B791u};
+    const uint32_t start[4] = {0xD3A3B879u, 0x3F6D12F7u, 0x7515A235u, 0xA4E7F123u};
     EXPECT_EQ(0, std::memcmp(cipherKey, start, sizeof start));
     EXPECT_EQ(0, std::memcmp(substTable, initialSubstTable, 256));
 }
@@ -164,10 +164,10 @@ TEST(Cipher, UpdateKeysFoldsCrcEntries)
     uint8_t block[16] = {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     updateKeys(block);
     // Zero bytes fold in crcTable[0] = 0, so only the first four bytes count.
-    EXPECT_EQ(cipherKey[0], 0xB4C5A713u ^ crcTable[1]);
-    EXPECT_EQ(cipherKey[1], 0x9A4E55D6u ^ crcTable[2]);
-    EXPECT_EQ(cipherKey[2], 0x4484B942u ^ crcTable[3]);
-    EXPECT_EQ(cipherKey[3], 0xE3A0B791u ^ crcTable[4]);
+    EXPECT_EQ(cipherKey[0], 0xD3A3B879u ^ crcTable[1]);
+    EXPECT_EQ(cipherKey[1], 0x3F6D12F7u ^ crcTable[2]);
+    EXPECT_EQ(cipherKey[2], 0x7515A235u ^ crcTable[3]);
+    EXPECT_EQ(cipherKey[3], 0xA4E7F123u ^ crcTable[4]);
 }
 
 } // namespace
