@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "archive/debug_log.h"
-#include "archive/lz_tables.h"
 
 namespace {
 
@@ -23,11 +22,13 @@ constexpr uint32_t kMainLoopRefill = 8162;
 constexpr uint32_t kTablesRefill = 8167;
 constexpr uint32_t kCodeLengthRefill = 8187;
 
-// A flush is due when the window is within this many bytes of wrapping onto
-// undelivered bytes. Above the longest match: 224 + 31 + 2 + 3 = 260 bytes.
-constexpr uint32_t kFlushMargin = 270;
+using namespace archive_format;
 
-using namespace lz_tables;
+// A flush is due when the window is within this many bytes of wrapping onto
+// undelivered bytes. Above the longest match, so no match overwrites bytes
+// that have not been delivered.
+constexpr uint32_t kFlushMargin = 270;
+static_assert(kFlushMargin > kMaxMatch);
 
 uint64_t load64be(const uint8_t* p)
 {
@@ -254,8 +255,8 @@ void Unpacker::readTables()
     if (inPos_ > kTablesRefill)
         refillInput(false);
     uint32_t b = peekBits16();
-    audioMode_ = (b & 0x8000) != 0;
-    if (!(b & 0x4000))
+    audioMode_ = (b & kTableAudioBit) != 0;
+    if (!(b & kTableKeepOldBit))
         std::memset(oldLengths_, 0, sizeof oldLengths_);
     skipBits(2);
 
@@ -267,7 +268,7 @@ void Unpacker::readTables()
         skipBits(2);
         tableSize = channels_ * kAudioSymbols;
     } else {
-        tableSize = kLiteralSymbols + kDistanceSymbols + kRepeatSymbols;
+        tableSize = kLzTableSize;
     }
 
     uint8_t bitLengths[kBitLengthSymbols];
@@ -286,7 +287,7 @@ void Unpacker::readTables()
         if (s < 16) {
             lengths[i] = uint8_t((s + oldLengths_[i]) & 15);
             ++i;
-        } else if (s == 16) {
+        } else if (s == kRepeatPreviousCode) {
             uint32_t n = (peekBits16() >> 14) + 3;
             skipBits(2);
             // At the first position there is no previous length: take 0.
@@ -294,7 +295,7 @@ void Unpacker::readTables()
                 lengths[i] = i > 0 ? lengths[i - 1] : 0;
         } else {
             uint32_t n;
-            if (s == 17) {
+            if (s == kShortZerosCode) {
                 n = (peekBits16() >> 13) + 3;
                 skipBits(3);
             } else {
@@ -324,9 +325,9 @@ void Unpacker::readLastTables()
     if (validCount_ < int32_t(inPos_) + 5)
         return;
     if (audioMode_) {
-        if (decodeSymbol(audioTables_[currentChannel_]) == 256)
+        if (decodeSymbol(audioTables_[currentChannel_]) == kAudioTableChangeSymbol)
             readTables();
-    } else if (decodeSymbol(literalTable_) == 269) {
+    } else if (decodeSymbol(literalTable_) == kTableChangeSymbol) {
         readTables();
     }
 }
@@ -372,15 +373,87 @@ void Unpacker::flush()
     flushPos_ = writePos;
 }
 
-void Unpacker::copyMatch(uint32_t length, uint32_t distance)
+// Every match becomes the last match and enters the distance history.
+void Unpacker::recordMatch(uint32_t length, uint32_t distance)
 {
     lastLength_ = length;
     oldDist_[oldDistCounter_ & 3] = distance;
     ++oldDistCounter_;
     lastDist_ = distance;
-    remainingOutput_ -= int32_t(length);
+}
 
+void Unpacker::copyMatch(uint32_t length, uint32_t distance)
+{
+    recordMatch(length, distance);
+    remainingOutput_ -= int32_t(length);
     writePos_ = copyInWindow(window_, writePos_ & kWindowMask, length, distance);
+}
+
+// ---- one symbol to one match -------------------------------------------------
+
+namespace {
+
+// Bits for decodeMatch from a 64-bit register read once per symbol (the fast
+// loop): v holds the bits not yet used at its top, used counts what was taken.
+struct RegisterBits {
+    uint64_t v;
+    uint32_t used;
+    uint32_t take(uint32_t n)
+    {
+        if (n == 0)
+            return 0;
+        uint32_t x = uint32_t(v >> (64 - n));
+        v <<= n;
+        used += n;
+        return x;
+    }
+    uint32_t decode(const DecodeTable& t)
+    {
+        uint32_t n;
+        uint32_t s = decodeFrom(t, uint32_t(v >> 48), n);
+        v <<= n;
+        used += n;
+        return s;
+    }
+};
+
+} // namespace
+
+// Bits for decodeMatch straight from the input buffer (the careful loop).
+struct Unpacker::BufferBits {
+    Unpacker& u;
+    uint32_t take(uint32_t n)
+    {
+        if (n == 0)
+            return 0;
+        uint32_t x = u.peekBits16() >> (16 - n);
+        u.skipBits(n);
+        return x;
+    }
+    uint32_t decode(const DecodeTable& t) { return u.decodeSymbol(t); }
+};
+
+template <class Bits>
+inline void Unpacker::decodeMatch(uint32_t s, Bits& bits, uint32_t& length, uint32_t& distance) const
+{
+    if (s >= kFirstMatchSymbol) {
+        uint32_t slot = s - kFirstMatchSymbol;
+        length = kLengthBase[slot] + kNewMatchMinLength + bits.take(kLengthBits[slot]);
+        uint32_t d = bits.decode(distanceTable_);
+        distance = kDistanceBase[d] + 1 + bits.take(kDistanceBits[d]);
+        length += newMatchBonus(distance);
+    } else if (s == kRepeatLastSymbol) {
+        length = lastLength_;
+        distance = lastDist_;
+    } else if (s < kFirstShortSymbol) {
+        distance = oldDist_[(oldDistCounter_ - (s - kRepeatLastSymbol)) & 3];
+        uint32_t r = bits.decode(repeatTable_);
+        length = kLengthBase[r] + kOldMatchMinLength + bits.take(kLengthBits[r]) + oldMatchBonus(distance);
+    } else {
+        uint32_t slot = s - kFirstShortSymbol;
+        distance = kShortBase[slot] + 1 + bits.take(kShortBits[slot]);
+        length = kShortMatchLength;
+    }
 }
 
 // ---- the member --------------------------------------------------------------
@@ -409,7 +482,7 @@ void Unpacker::decodeLzRun()
         uint64_t v = load64be(in + pos) << bit;
         uint32_t used;
         uint32_t s = decodeFrom(literalTable_, uint32_t(v >> 48), used);
-        if (s < 256) {
+        if (s < kLiterals) {
             window[writePos++] = uint8_t(s);
             --remaining;
             bit += used;
@@ -417,63 +490,13 @@ void Unpacker::decodeLzRun()
             bit &= 7;
             continue;
         }
-        if (s == 269)
+        if (s == kTableChangeSymbol)
             break;
-        v <<= used;
-        uint32_t length, distance, n;
-        if (s >= 270) {
-            uint32_t slot = s - 270;
-            length = kLengthBase[slot] + 3;
-            if (uint32_t bits = kLengthBits[slot]) {
-                length += uint32_t(v >> (64 - bits));
-                v <<= bits;
-                used += bits;
-            }
-            uint32_t d = decodeFrom(distanceTable_, uint32_t(v >> 48), n);
-            v <<= n;
-            used += n;
-            distance = kDistanceBase[d] + 1;
-            if (uint32_t bits = kDistanceBits[d]) {
-                distance += uint32_t(v >> (64 - bits));
-                used += bits;
-            }
-            if (distance >= 0x2000) {
-                ++length;
-                if (distance >= 0x40000)
-                    ++length;
-            }
-        } else if (s == 256) {
-            length = lastLength_;
-            distance = lastDist_;
-        } else if (s < 261) {
-            distance = oldDist_[(oldDistCounter_ - (s - 256)) & 3];
-            uint32_t r = decodeFrom(repeatTable_, uint32_t(v >> 48), n);
-            v <<= n;
-            used += n;
-            length = kLengthBase[r] + 2;
-            if (uint32_t bits = kLengthBits[r]) {
-                length += uint32_t(v >> (64 - bits));
-                used += bits;
-            }
-            if (distance >= 0x101) {
-                ++length;
-                if (distance >= 0x2000) {
-                    ++length;
-                    if (distance >= 0x40000)
-                        ++length;
-                }
-            }
-        } else {
-            uint32_t slot = s - 261;
-            uint32_t bits = kShortBits[slot];
-            distance = kShortBase[slot] + 1 + uint32_t(v >> (64 - bits));
-            used += bits;
-            length = 2;
-        }
-        lastLength_ = length;
-        oldDist_[oldDistCounter_ & 3] = distance;
-        ++oldDistCounter_;
-        lastDist_ = distance;
+        RegisterBits bits{v << used, used};
+        uint32_t length, distance;
+        decodeMatch(s, bits, length, distance);
+        used = bits.used;
+        recordMatch(length, distance);
         remaining -= int32_t(length);
         writePos = copyInWindow(window, writePos, length, distance);
         bit += used;
@@ -509,7 +532,7 @@ void Unpacker::decodeAudioRun()
         uint32_t b16 = uint32_t(load64be(in + pos) << bit >> 48);
         uint32_t used;
         uint32_t s = decodeFrom(audioTables_[channel], b16, used);
-        if (s == 256)
+        if (s == kAudioTableChangeSymbol)
             break;
         window[writePos++] = decodeAudioByte(audioChannels_[channel], channelDelta, s);
         if (++channel >= channels)
@@ -562,7 +585,7 @@ void Unpacker::unpackMember(uint8_t* window, const UnpackJob& job, PackedSource&
 
         if (audioMode_) {
             uint32_t s = decodeSymbol(audioTables_[currentChannel_]);
-            if (s == 256) {
+            if (s == kAudioTableChangeSymbol) {
                 readTables();
                 continue;
             }
@@ -574,56 +597,16 @@ void Unpacker::unpackMember(uint8_t* window, const UnpackJob& job, PackedSource&
         }
 
         uint32_t s = decodeSymbol(literalTable_);
-        if (s < 256) {
+        if (s < kLiterals) {
             window_[writePos_++] = uint8_t(s);
             --remainingOutput_;
-        } else if (s >= 270) {
-            uint32_t slot = s - 270;
-            uint32_t length = kLengthBase[slot] + 3;
-            if (uint32_t bits = kLengthBits[slot]) {
-                length += peekBits16() >> (16 - bits);
-                skipBits(bits);
-            }
-            uint32_t d = decodeSymbol(distanceTable_);
-            uint32_t distance = kDistanceBase[d] + 1;
-            if (uint32_t bits = kDistanceBits[d]) {
-                distance += peekBits16() >> (16 - bits);
-                skipBits(bits);
-            }
-            if (distance >= 0x2000) {
-                ++length;
-                if (distance >= 0x40000)
-                    ++length;
-            }
-            copyMatch(length, distance);
-        } else if (s == 269) {
+        } else if (s == kTableChangeSymbol) {
             readTables();
-        } else if (s == 256) {
-            copyMatch(lastLength_, lastDist_);
-        } else if (s < 261) {
-            uint32_t distance = oldDist_[(oldDistCounter_ - (s - 256)) & 3];
-            uint32_t r = decodeSymbol(repeatTable_);
-            uint32_t length = kLengthBase[r] + 2;
-            if (uint32_t bits = kLengthBits[r]) {
-                length += peekBits16() >> (16 - bits);
-                skipBits(bits);
-            }
-            if (distance >= 0x101) {
-                ++length;
-                if (distance >= 0x2000) {
-                    ++length;
-                    if (distance >= 0x40000)
-                        ++length;
-                }
-            }
-            copyMatch(length, distance);
         } else {
-            uint32_t slot = s - 261;
-            uint32_t distance = kShortBase[slot] + 1;
-            uint32_t bits = kShortBits[slot];
-            distance += peekBits16() >> (16 - bits);
-            skipBits(bits);
-            copyMatch(2, distance);
+            BufferBits bits{*this};
+            uint32_t length, distance;
+            decodeMatch(s, bits, length, distance);
+            copyMatch(length, distance);
         }
     }
     readLastTables();

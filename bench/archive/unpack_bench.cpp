@@ -139,7 +139,7 @@ int main()
     member.name = "data/mixed.bin";
     member.data = mixed;
     member.packed = packed;
-    member.method = 0x33;
+    member.method = archive_format::kMethodStored + 3;
     fixture::ArchiveBuilder().add(member).writeTo(path);
     double callSeconds = bestSeconds(5, [&] {
         uint8_t* out = nullptr;

@@ -99,7 +99,7 @@ TEST(LsarCheckSolid, ModeChangesAcrossMembers)
     EXPECT_TRUE(packed.members[1].audio);
     EXPECT_FALSE(packed.members[2].audio || packed.members[2].stored);
     EXPECT_FALSE(packed.members[3].stored); // solid streams store nothing
-    EXPECT_EQ(packed.members[3].flags & 0x0010, 0x0010);
+    EXPECT_EQ(packed.members[3].flags & archive_format::kMemberSolid, archive_format::kMemberSolid);
     EXPECT_TRUE(packed.members[4].audio);
     const CommandResult test = run("lsar -t " + quoted(packed.archive.string()));
     EXPECT_EQ(test.status, 0) << test.output;

@@ -4,43 +4,18 @@
 #include <cmath>
 #include <limits>
 
-#include "archive/lz_tables.h"
+#include "archive/format.h"
 #include "tools/rar_writer/bit_writer.h"
 #include "tools/rar_writer/huffman_code.h"
 
 namespace {
 
-// Symbol layout of the unpacker's tables.
-constexpr int kMainSymbols = 298;   // literals, 256 repeat, 257..260 old distances, 261..268 short, 269 tables, 270.. matches
-constexpr int kDistSymbols = 48;
-constexpr int kRepSymbols = 28;
-constexpr int kLzTableSize = kMainSymbols + kDistSymbols + kRepSymbols; // 374
-constexpr int kAudioSymbols = 257;  // 256 deltas and the table change
-constexpr int kBitLengthSymbols = 19;
-constexpr int kMaxCodeLength = 15;
+using namespace archive_format;
 
-constexpr int kRepeatLastSymbol = 256;
-constexpr int kFirstOldDistanceSymbol = 257;
-constexpr int kFirstShortSymbol = 261;
-constexpr int kTableChangeSymbol = 269;
-constexpr int kFirstMatchSymbol = 270;
-constexpr int kAudioTableChangeSymbol = 256;
-
-using namespace lz_tables;
-
-// Longest match the unpacker can produce: length slot 27 at its largest
-// (224 + 31) plus 3, plus the two far-distance increments.
-constexpr uint32_t kMaxMatch = 260;
-
-// A new match (symbols 270..297) codes its length less 3 and less one for each
-// of the distance thresholds 0x2000 and 0x40000 it reaches.
-uint32_t newMatchBonus(uint32_t distance) { return (distance >= 0x2000) + (distance >= 0x40000); }
-// An old-distance match (257..260) codes its length less 2 and less one for
-// each of the thresholds 0x101, 0x2000 and 0x40000.
-uint32_t oldMatchBonus(uint32_t distance)
-{
-    return (distance >= 0x101) + (distance >= 0x2000) + (distance >= 0x40000);
-}
+// Signed counts for the loops over the tables.
+constexpr int kMainSymbols = int(kLiteralSymbols);
+constexpr int kDistSymbols = int(kDistanceSymbols);
+constexpr int kRepSymbols = int(kRepeatSymbols);
 
 int lengthSlot(uint32_t value) // value 0..255
 {
@@ -136,7 +111,7 @@ struct TableCoding {
 
 TableCoding planTable(const uint8_t* lengths, int size, const Rar20StreamState& state, bool audio, int channels)
 {
-    static const uint8_t kZeros[1028] = {};
+    static const uint8_t kZeros[kOldLengths] = {};
     auto plan = [&](bool keepOld) {
         TableCoding t;
         t.keepOld = keepOld;
@@ -258,13 +233,13 @@ std::vector<uint8_t> finishMember(BitWriter& out, const Rar20StreamState& state,
     if (state.audioMode) {
         const int c = state.currentChannel;
         const uint8_t* l = state.lengths.data() + c * kAudioSymbols;
-        for (int s = 0; s < kAudioTableChangeSymbol; ++s)
+        for (uint32_t s = 0; s < kAudioTableChangeSymbol; ++s)
             if (l[s]) {
                 out.put(book.audio[c][s], l[s]);
                 break;
             }
     } else {
-        for (int s = 0; s < kMainSymbols; ++s)
+        for (uint32_t s = 0; s < kLiteralSymbols; ++s)
             if (s != kTableChangeSymbol && state.lengths[s]) {
                 out.put(book.main[s], state.lengths[s]);
                 break;
@@ -465,10 +440,12 @@ void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& sta
             if (!distance || distance > pos || distance > MatchFinder::kMaxDistance)
                 continue;
             const uint32_t bonus = oldMatchBonus(distance);
-            const uint32_t length = std::min(window_.matchLength(pos, distance, maxLength), 257 + bonus);
-            if (length < 2 + bonus)
+            const uint32_t shortest = kOldMatchMinLength + bonus;
+            const uint32_t length =
+                std::min(window_.matchLength(pos, distance, maxLength), kMaxLengthValue + shortest);
+            if (length < shortest)
                 continue;
-            const uint32_t value = length - 2 - bonus;
+            const uint32_t value = length - shortest;
             const int slot = lengthSlot(value);
             Token t{static_cast<uint16_t>(kFirstOldDistanceSymbol + k - 1)};
             t.subTable = 2;
@@ -486,7 +463,7 @@ void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& sta
                 Token t{static_cast<uint16_t>(kFirstShortSymbol + slot)};
                 t.bitsA = kShortBits[slot];
                 t.extraA = distance - 1 - kShortBase[slot];
-                consider(2, distance, t);
+                consider(kShortMatchLength, distance, t);
             }
         }
 
@@ -504,9 +481,10 @@ void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& sta
                     if (length > longest) {
                         longest = length;
                         const uint32_t bonus = newMatchBonus(distance);
-                        if (length >= 3 + bonus) {
-                            const uint32_t coded = std::min(length, 258 + bonus);
-                            const uint32_t value = coded - 3 - bonus;
+                        const uint32_t shortest = kNewMatchMinLength + bonus;
+                        if (length >= shortest) {
+                            const uint32_t coded = std::min(length, kMaxLengthValue + shortest);
+                            const uint32_t value = coded - shortest;
                             const int slot = lengthSlot(value);
                             const int dslot = distanceSlot(distance - 1);
                             Token t{static_cast<uint16_t>(kFirstMatchSymbol + slot)};
