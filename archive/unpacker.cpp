@@ -75,7 +75,8 @@ inline uint32_t decodeFrom(const DecodeTable& t, uint32_t b16, uint32_t& length)
 // Copies a match of length bytes from distance back, with the result of the
 // byte-by-byte copy through the masked window. Returns the new write position
 // (possibly kWindowSize, masked by the caller).
-inline uint32_t copyInWindow(uint8_t* window, uint32_t dst, uint32_t length, uint32_t distance)
+[[gnu::always_inline]] inline uint32_t copyInWindow(uint8_t* window, uint32_t dst, uint32_t length,
+                                                  uint32_t distance)
 {
     uint32_t src = (dst - distance) & kWindowMask;
     if (dst + length <= kWindowSize && src + length <= kWindowSize) [[likely]] {
@@ -98,9 +99,24 @@ inline uint32_t copyInWindow(uint8_t* window, uint32_t dst, uint32_t length, uin
                 for (uint32_t i = 0; i < length; ++i)
                     d[i] = s[i];
             }
+        } else if (length >= 4 && length <= 16) {
+            // Apart, or the source ahead of the destination: every source
+            // byte is read before any is written, as a forward byte copy reads
+            // only bytes not yet overwritten. Two overlapping pieces cover the
+            // match exactly; nothing past it is touched (the window ahead of
+            // the write position is history that far matches still read).
+            uint32_t piece = length >= 8 ? 8 : 4;
+            uint64_t head = 0, tail = 0;
+            std::memcpy(&head, s, piece);
+            std::memcpy(&tail, s + length - piece, piece);
+            std::memcpy(d, &head, piece);
+            std::memcpy(d + length - piece, &tail, piece);
+            if (length > 2 * piece) {
+                uint64_t middle;
+                std::memcpy(&middle, s + 8, 8); // 16 bytes at most: the middle piece
+                std::memcpy(d + 8, &middle, 8);
+            }
         } else {
-            // Apart, or the source ahead of the destination, where a forward
-            // byte copy reads only bytes not yet overwritten.
             std::memmove(d, s, length);
         }
         return dst + length;
@@ -460,51 +476,72 @@ inline void Unpacker::decodeMatch(uint32_t s, Bits& bits, uint32_t& length, uint
 
 // The main loop's LZ symbols while nothing special is due: no refill, no
 // flush, no table change, output still wanted. Same steps as the loop in
-// unpackMember, with the positions in registers and one 64-bit read of the
-// input per symbol: a symbol with all its extra bits takes at most
-// 15 + 5 + 15 + 16 = 51 bits, and the read holds at least 64 - 7 = 57.
+// unpackMember, with the state in registers and the input in a 64-bit bit
+// buffer: after each top-up it holds at least 56 bits, and a symbol with all
+// its extra bits takes at most 15 + 5 + 15 + 16 = 51. The top-up loads the
+// eight bytes at `pos`, an address known before the symbol before it is
+// decoded, so the load is off the chain from one symbol to the next.
 // Returns at the first thing it does not handle, before consuming it.
 void Unpacker::decodeLzRun()
 {
     const uint8_t* const in = inBuf_;
     uint8_t* const window = window_;
-    const uint32_t slowPos = slowPos_;
-    const uint32_t flushPos = flushPos_;
-    uint32_t pos = inPos_, bit = inBit_;
+    // The flush check of the main loop, folded into the output count: while
+    // the room up to the flush position stays at kFlushMargin or more, no
+    // flush is due. Every step writes at most kMaxMatch < kFlushMargin bytes,
+    // so the room never reaches exactly 0 on the way.
+    uint32_t room = (flushPos_ - (writePos_ & kWindowMask)) & kWindowMask;
+    if (room == 0)
+        room = kWindowSize;
+    if (room < kFlushMargin)
+        return;
+    const int64_t stopBelow = std::max<int64_t>(0, int64_t(remainingOutput_) - (room - kFlushMargin));
+    // Bit position limit: the careful loop takes over at byte slowPos_.
+    const uint64_t stopBit = uint64_t(slowPos_) * 8;
+
+    // `count` bits at the top of `buf` are the input from bit position
+    // 8 * pos - count on; pos is the first byte not yet loaded. Bits below
+    // them are zero or the input that follows, so a top-up may OR over them.
+    uint32_t pos = inPos_;
+    uint64_t buf = load64be(in + pos);
+    pos += 7;
+    uint32_t count = 56;
+    buf <<= inBit_;
+    count -= inBit_;
+
     uint32_t writePos = writePos_;
     int32_t remaining = remainingOutput_;
 
-    while (remaining >= 0 && pos < slowPos) {
+    while (remaining >= stopBelow && uint64_t(pos) * 8 - count < stopBit) {
         writePos &= kWindowMask;
-        uint32_t room = (flushPos - writePos) & kWindowMask;
-        if (room < kFlushMargin && room != 0)
-            break;
-        uint64_t v = load64be(in + pos) << bit;
+        // Top-up: pos stays below slowPos_ + 8, so the load stays in the buffer's slack.
+        buf |= load64be(in + pos) >> count;
+        pos += (63 - count) >> 3;
+        count |= 56;
+
         uint32_t used;
-        uint32_t s = decodeFrom(literalTable_, uint32_t(v >> 48), used);
+        uint32_t s = decodeFrom(literalTable_, uint32_t(buf >> 48), used);
         if (s < kLiterals) {
             window[writePos++] = uint8_t(s);
             --remaining;
-            bit += used;
-            pos += bit >> 3;
-            bit &= 7;
+            buf <<= used;
+            count -= used;
             continue;
         }
         if (s == kTableChangeSymbol)
             break;
-        RegisterBits bits{v << used, used};
+        RegisterBits bits{buf << used, used};
         uint32_t length, distance;
         decodeMatch(s, bits, length, distance);
-        used = bits.used;
+        buf = bits.v;
+        count -= bits.used;
         recordMatch(length, distance);
         remaining -= int32_t(length);
         writePos = copyInWindow(window, writePos, length, distance);
-        bit += used;
-        pos += bit >> 3;
-        bit &= 7;
     }
-    inPos_ = pos;
-    inBit_ = bit;
+    const uint32_t bitPos = pos * 8 - count;
+    inPos_ = bitPos >> 3;
+    inBit_ = bitPos & 7;
     writePos_ = writePos;
     remainingOutput_ = remaining;
 }

@@ -44,7 +44,7 @@ TEST(Crc32, TableIsTheReflectedPolynomial)
 
 TEST(Crc32, PiecewiseEqualsWhole)
 {
-    // The eight-byte fast path and the byte tail must agree at every split.
+    // The sixteen-byte fast path and the byte tail must agree at every split.
     std::vector<uint8_t> bytes(1000);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = uint8_t(i * 131 + (i >> 3));
@@ -53,7 +53,7 @@ TEST(Crc32, PiecewiseEqualsWhole)
     for (uint8_t b : bytes)
         slow = crcTable[(slow ^ b) & 0xFF] ^ (slow >> 8);
     EXPECT_EQ(whole, slow);
-    for (size_t split : {1u, 7u, 8u, 9u, 500u, 999u}) {
+    for (size_t split : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 500u, 999u}) {
         uint32_t crc = crc32Update(0xFFFFFFFFu, bytes.data(), split);
         crc = crc32Update(crc, bytes.data() + split, bytes.size() - split);
         EXPECT_EQ(crc, whole) << "split at " << split;
