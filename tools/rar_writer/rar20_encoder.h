@@ -61,10 +61,8 @@ public:
     int lastMemberChannels() const { return lastChannels_; }
 
 private:
-    struct Token;
-    struct Prices;
-
-    // LZ mode: parses the bytes just appended to the window and codes them.
+    // LZ mode: parses the bytes just appended to the window (LzParser) and
+    // codes them block by block.
     // seedLengths, when given, prices the first block instead of the tables
     // in force; firstTable receives the LZ lengths the first block went out with.
     void encodeLz(uint32_t start, uint32_t size, Rar20StreamState& state, std::vector<uint8_t>& out,
