@@ -16,7 +16,6 @@ using namespace archive_format;
 // Signed counts for the loops over the tables.
 constexpr int kMainSymbols = int(kLiteralSymbols);
 constexpr int kDistSymbols = int(kDistanceSymbols);
-constexpr int kRepSymbols = int(kRepeatSymbols);
 
 // Match search effort by level.
 LzParser::Settings levelSettings(int level)
