@@ -58,6 +58,20 @@ TEST(Crc32, PiecewiseEqualsWhole)
         crc = crc32Update(crc, bytes.data() + split, bytes.size() - split);
         EXPECT_EQ(crc, whole) << "split at " << split;
     }
+    // Long runs (the folding path) at every start alignment and a spread of lengths.
+    std::vector<uint8_t> big(70000);
+    uint32_t state = 12345;
+    for (uint8_t& b : big)
+        b = uint8_t((state = state * 1103515245u + 12345u) >> 24);
+    for (size_t offset : {0u, 1u, 3u, 8u, 15u}) {
+        for (size_t length : {63u, 64u, 65u, 79u, 80u, 127u, 128u, 129u, 4096u, 69000u}) {
+            uint32_t reference = 0xFFFFFFFFu;
+            for (size_t i = 0; i < length; ++i)
+                reference = crcTable[(reference ^ big[offset + i]) & 0xFF] ^ (reference >> 8);
+            EXPECT_EQ(crc32Update(0xFFFFFFFFu, big.data() + offset, length), reference)
+                << "offset " << offset << ", length " << length;
+        }
+    }
 }
 
 bool sameState(const Cipher& a, const Cipher& b)
