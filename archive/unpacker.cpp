@@ -547,40 +547,52 @@ void Unpacker::decodeLzRun()
 }
 
 
-// The same for audio symbols: one delta per output byte, channels in turn.
+// The same for audio symbols: one delta per output byte, channels in turn,
+// with the same bit buffer and the same folded flush check.
 void Unpacker::decodeAudioRun()
 {
     const uint8_t* const in = inBuf_;
     uint8_t* const window = window_;
-    const uint32_t slowPos = slowPos_;
-    const uint32_t flushPos = flushPos_;
+    uint32_t room = (flushPos_ - (writePos_ & kWindowMask)) & kWindowMask;
+    if (room == 0)
+        room = kWindowSize;
+    if (room < kFlushMargin)
+        return;
+    const int64_t stopBelow = std::max<int64_t>(0, int64_t(remainingOutput_) - (room - kFlushMargin));
+    const uint64_t stopBit = uint64_t(slowPos_) * 8;
     const uint32_t channels = channels_;
-    uint32_t pos = inPos_, bit = inBit_;
+
+    uint32_t pos = inPos_;
+    uint64_t buf = load64be(in + pos);
+    pos += 7;
+    uint32_t count = 56;
+    buf <<= inBit_;
+    count -= inBit_;
+
     uint32_t writePos = writePos_;
     uint32_t channel = currentChannel_;
     int32_t remaining = remainingOutput_;
     int32_t channelDelta = channelDelta_;
 
-    while (remaining >= 0 && pos < slowPos) {
+    while (remaining >= stopBelow && uint64_t(pos) * 8 - count < stopBit) {
         writePos &= kWindowMask;
-        uint32_t room = (flushPos - writePos) & kWindowMask;
-        if (room < kFlushMargin && room != 0)
-            break;
-        uint32_t b16 = uint32_t(load64be(in + pos) << bit >> 48);
+        buf |= load64be(in + pos) >> count;
+        pos += (63 - count) >> 3;
+        count |= 56;
         uint32_t used;
-        uint32_t s = decodeFrom(audioTables_[channel], b16, used);
+        uint32_t s = decodeFrom(audioTables_[channel], uint32_t(buf >> 48), used);
         if (s == kAudioTableChangeSymbol)
             break;
+        buf <<= used;
+        count -= used;
         window[writePos++] = decodeAudioByte(audioChannels_[channel], channelDelta, s);
         if (++channel >= channels)
             channel = 0;
         --remaining;
-        bit += used;
-        pos += bit >> 3;
-        bit &= 7;
     }
-    inPos_ = pos;
-    inBit_ = bit;
+    const uint32_t bitPos = pos * 8 - count;
+    inPos_ = bitPos >> 3;
+    inBit_ = bitPos & 7;
     writePos_ = writePos;
     currentChannel_ = channel;
     remainingOutput_ = remaining;
