@@ -6,21 +6,21 @@
 #include <vector>
 
 struct ArchiveEntry {
-    uint8_t type = 0;           // 0x74 member, 0x77 sub-block (the reader refuses it)
+    uint8_t type = 0;           // archive_format::kMemberBlock, or kSubBlock (the reader refuses it)
     std::string name;           // as stored (a member's name, at most the first 259 bytes)
     bool nameTooLong = false;   // stored name longer than 259 bytes: never extracted
-    uint16_t flags = 0;         // 0x0004 enciphered, 0x0010 continues the previous member
+    uint16_t flags = 0;         // archive_format::kMemberEncrypted, kMemberSolid, ...
     uint32_t packedSize = 0;
     uint32_t unpackedSize = 0;
     uint32_t fileCrc = 0;
     uint8_t hostSystem = 0;
     uint8_t versionNeeded = 0;
-    uint8_t method = 0;         // 0x30 stored
+    uint8_t method = 0;         // archive_format::kMethodStored, else compressed
     uint32_t attributes = 0;
 };
 
 struct ArchiveListing {
-    uint16_t mainFlags = 0;     // 0x0008 solid
+    uint16_t mainFlags = 0;     // archive_format::kMainSolid
     std::vector<ArchiveEntry> entries;
 };
 

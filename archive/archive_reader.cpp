@@ -5,29 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "archive/cipher.h"
 #include "archive/crc32.h"
 #include "archive/debug_log.h"
+#include "archive/format.h"
 #include "archive/unpacker.h"
 #include "platform/files.h"
 
-namespace {
+using namespace archive_format;
 
-// Block types and flags of the archive headers.
-constexpr uint8_t kMemberBlock = 0x74;
-constexpr uint8_t kSubBlock = 0x77;
-constexpr uint16_t kMainSolid = 0x0008;
-constexpr uint16_t kHasAddedData = 0x8000; // packed-size bytes of data follow the header
-constexpr uint16_t kEncrypted = 0x0004;
-constexpr uint16_t kSolidContinuation = 0x0010;
-constexpr uint8_t kMethodStored = 0x30;
-constexpr uint32_t kMainHeaderSize = 13;
-constexpr uint32_t kBlockHeaderSize = 32;
-constexpr size_t kMaxNameLength = 259;
-constexpr size_t kMaxPathLength = 255;
-constexpr size_t kMaxPasswordLength = 255;
+namespace {
 
 struct MainHeader {
     uint16_t headerCrc = 0;
@@ -56,312 +47,403 @@ struct FileHeader {
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
-// The reader's process-wide state: one extraction at a time.
-struct ReaderState {
-    char archivePath[kMaxPathLength + 1] = {};
-    char wantedName[kMaxNameLength + 1] = {};
-    char password[kMaxPasswordLength + 1] = {};
-    std::FILE* file = nullptr;
-    uint8_t* window = nullptr;
-    uint8_t* output = nullptr;
-    uint32_t outputSize = 0; // bytes allocated for output
-    uint32_t* size = nullptr; // the caller's count: bytes delivered so far
-    MainHeader mainHeader;
-    FileHeader fileHeader;
-    int64_t blockStart = 0;
-    int64_t nextBlock = 0;
-    char storedName[kMaxNameLength + 1] = {};
-    bool storedNameTooLong = false; // such a member can never be the wanted one
-    bool memberFound = false;
-    uint32_t remainingPacked = 0;
-    uint32_t cipherVersion = 0;
-    bool readFailed = false;     // the last readPackedData met a read error
-    bool unpackedThisCall = false; // the window holds a member unpacked in this call
+FileHeader decodeFileHeader(const uint8_t* raw)
+{
+    namespace b = block_header;
+    FileHeader h;
+    h.headerCrc = le16(raw + b::kHeaderCrc);
+    h.type = raw[b::kType];
+    h.flags = le16(raw + b::kFlags);
+    h.headerSize = le16(raw + b::kHeaderSize);
+    h.packedSize = le32(raw + b::kPackedSize);
+    h.unpackedSize = le32(raw + b::kUnpackedSize);
+    h.hostSystem = raw[b::kHostSystem];
+    h.fileCrc = le32(raw + b::kFileCrc);
+    h.fileTime = le32(raw + b::kFileTime);
+    h.versionNeeded = raw[b::kVersionNeeded];
+    h.method = raw[b::kMethod];
+    h.nameSize = le16(raw + b::kNameSize);
+    h.attributes = le32(raw + b::kAttributes);
+    return h;
+}
+
+// One extraction (or listing): the archive file, the window, the unpacker and
+// the cipher state, all released with the object. Nothing is shared between
+// two readers, so they may run side by side.
+class ArchiveReader : public PackedSource {
+public:
+    // Lengths are checked by the caller: path <= kMaxPathLength, name <=
+    // kMaxNameLength, password (nullptr: empty) <= kMaxPasswordLength.
+    ArchiveReader(const char* archivePath, const char* wantedName, const char* password)
+    {
+        std::strcpy(archivePath_, archivePath);
+        std::strcpy(wantedName_, wantedName);
+        if (password)
+            std::strcpy(password_, password);
+    }
+    ~ArchiveReader() override
+    {
+        std::memset(password_, 0, sizeof password_);
+        if (file_)
+            std::fclose(file_);
+        std::free(window_);
+        std::free(output_);
+    }
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    const char* wantedName() const { return wantedName_; }
+    size_t passwordLength() const { return std::strlen(password_); }
+
+    // Walks the archive to the wanted member and extracts it.
+    bool headerWalk();
+    // The member's bytes after a successful walk; the caller owns them.
+    uint8_t* releaseOutput(uint32_t& size)
+    {
+        size = delivered_;
+        uint8_t* out = output_;
+        output_ = nullptr;
+        return out;
+    }
+    // Bytes allocated for the output (kept for the failure summary).
+    uint32_t outputSize() const { return outputSize_; }
+
+    bool list(ArchiveListing& listing, std::string& error);
+
+private:
+    uint32_t readPackedData(uint8_t* buffer, uint32_t count) override;
+    bool readExactly(void* buffer, size_t count) { return std::fread(buffer, 1, count, file_) == count; }
+    bool openArchive();
+    bool checkSignature();
+    void skipRestOfMainHeader();
+    int readFileBlock();
+    void copyStoredMember();
+    bool processMember(bool solidArchive);
+
+    char archivePath_[kMaxPathLength + 1] = {};
+    char wantedName_[kMaxNameLength + 1] = {};
+    char password_[kMaxPasswordLength + 1] = {};
+    std::FILE* file_ = nullptr;
+    uint8_t* window_ = nullptr;
+    std::unique_ptr<Unpacker> unpacker_;
+    Cipher cipher_;
+    uint8_t* output_ = nullptr;
+    uint32_t outputSize_ = 0; // bytes allocated for output
+    uint32_t delivered_ = 0;  // bytes of the wanted member delivered so far
+    MainHeader mainHeader_;
+    FileHeader fileHeader_;
+    int64_t blockStart_ = 0;
+    int64_t nextBlock_ = 0;
+    char storedName_[kMaxNameLength + 1] = {};
+    bool storedNameTooLong_ = false; // such a member can never be the wanted one
+    bool memberFound_ = false;
+    uint32_t remainingPacked_ = 0;
+    uint32_t cipherVersion_ = 0;
+    bool readFailed_ = false;       // the last readPackedData met a read error
+    bool unpackedThisCall_ = false; // the window holds a member unpacked by this reader
+    // Name bytes and any further header fields, read to check the header CRC.
+    uint8_t headerRest_[65536];
 };
 
-ReaderState state;
-Unpacker unpacker;
-
-// Name bytes and any further header fields, read to check the header CRC.
-uint8_t headerRest[65536];
-
-uint32_t readPackedData(uint8_t* buffer, uint32_t count)
+uint32_t ArchiveReader::readPackedData(uint8_t* buffer, uint32_t count)
 {
-    state.readFailed = false;
+    readFailed_ = false;
     uint32_t got = 0;
     if (count != 0) {
-        uint32_t n = std::min(count, state.remainingPacked);
-        if (!state.file)
+        uint32_t n = std::min(count, remainingPacked_);
+        if (!file_)
             return 0;
-        got = uint32_t(std::fread(buffer, 1, n, state.file));
-        state.remainingPacked -= got;
-        if (got < n && std::ferror(state.file)) {
+        got = uint32_t(std::fread(buffer, 1, n, file_));
+        remainingPacked_ -= got;
+        if (got < n && std::ferror(file_)) {
             // A read error delivers nothing, never a negative count.
-            state.readFailed = true;
-            std::clearerr(state.file);
+            readFailed_ = true;
+            std::clearerr(file_);
             return 0;
         }
     }
-    if (state.cipherVersion != 0) {
-        if (state.cipherVersion < 20) {
+    if (cipherVersion_ != 0) {
+        if (cipherVersion_ < kCipherVersion) {
             ARCHIVE_LOG("Old Crypt() not supported!");
             return got;
         }
         // Block by block from the buffer start; a final part block is
         // deciphered whole, so buffers have room for got rounded up to 16.
-        for (uint32_t i = 0; i < got; i += 16)
-            decryptBlock(buffer + i);
+        for (uint32_t i = 0; i < got; i += kCipherBlockSize)
+            cipher_.decryptBlock(buffer + i);
     }
     return got;
 }
 
-class ReaderSource : public PackedSource {
-public:
-    uint32_t readPackedData(uint8_t* buffer, uint32_t count) override { return ::readPackedData(buffer, count); }
-};
-
-bool readExactly(void* buffer, size_t count)
+bool ArchiveReader::openArchive()
 {
-    return std::fread(buffer, 1, count, state.file) == count;
+    file_ = std::fopen(archivePath_, "rb");
+    return file_ != nullptr;
 }
 
-bool checkSignature()
+bool ArchiveReader::checkSignature()
 {
-    uint8_t marker[7];
+    uint8_t marker[kMarkerSize];
     if (!readExactly(marker, sizeof marker))
         return false;
-    if (marker[0] == 0x52 && marker[1] == 0x45 && marker[2] == 0x7E && marker[3] == 0x5E) {
+    if (std::memcmp(marker, kOldMarker, sizeof kOldMarker) == 0) {
         ARCHIVE_LOG("Attention: format as OLD detected! Can't handel archive!");
         return false;
     }
-    static const uint8_t kMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-    if (std::memcmp(marker, kMarker, 7) != 0 && std::memcmp(marker, "Kelvan!", 7) != 0) {
+    if (std::memcmp(marker, kMarker, kMarkerSize) != 0 && std::memcmp(marker, kKelvanMarker, kMarkerSize) != 0) {
         ARCHIVE_LOG("unknown archive type (only plain RAR "
                     "supported (normal and solid "
                     "archives), SFX and Volumes "
                     "are NOT supported!)");
         return false;
     }
-    uint8_t raw[kMainHeaderSize];
+    uint8_t raw[main_header::kSize];
     if (!readExactly(raw, sizeof raw))
         return false;
-    state.mainHeader.headerCrc = le16(raw);
-    state.mainHeader.type = raw[2];
-    state.mainHeader.flags = le16(raw + 3);
-    state.mainHeader.headerSize = le16(raw + 5);
-    (void)crc32Update(0xFFFFFFFFu, raw + 2, kMainHeaderSize - 2); // computed, never compared
+    mainHeader_.headerCrc = le16(raw + main_header::kHeaderCrc);
+    mainHeader_.type = raw[main_header::kType];
+    mainHeader_.flags = le16(raw + main_header::kFlags);
+    mainHeader_.headerSize = le16(raw + main_header::kHeaderSize);
+    (void)crc32Update(0xFFFFFFFFu, raw + 2, main_header::kSize - 2); // computed, never compared
     return true;
 }
 
-FileHeader decodeFileHeader(const uint8_t* raw)
+void ArchiveReader::skipRestOfMainHeader()
 {
-    FileHeader h;
-    h.headerCrc = le16(raw);
-    h.type = raw[2];
-    h.flags = le16(raw + 3);
-    h.headerSize = le16(raw + 5);
-    h.packedSize = le32(raw + 7);
-    h.unpackedSize = le32(raw + 11);
-    h.hostSystem = raw[15];
-    h.fileCrc = le32(raw + 16);
-    h.fileTime = le32(raw + 20);
-    h.versionNeeded = raw[24];
-    h.method = raw[25];
-    h.nameSize = le16(raw + 26);
-    h.attributes = le32(raw + 28);
-    return h;
+    if (mainHeader_.headerSize > main_header::kSize)
+        platform::seekFile(file_, mainHeader_.headerSize - main_header::kSize, SEEK_CUR);
 }
 
 // Reads block headers until a member (result 32 + name bytes kept) or a
 // sub-block (result > 0, its type kept, the file back at its start); other
 // blocks are skipped. 0 at the end of the archive, also when a header is cut
 // short or damaged beyond walking.
-int readFileBlock()
+int ArchiveReader::readFileBlock()
 {
     for (;;) {
-        int64_t start = platform::tellFile(state.file);
+        int64_t start = platform::tellFile(file_);
         if (start < 0)
             return 0;
-        state.blockStart = start;
-        uint8_t raw[kBlockHeaderSize];
-        size_t got = std::fread(raw, 1, sizeof raw, state.file);
+        blockStart_ = start;
+        uint8_t raw[block_header::kSize];
+        size_t got = std::fread(raw, 1, sizeof raw, file_);
         if (got == 0) {
-            platform::seekFile(state.file, start, SEEK_SET);
+            platform::seekFile(file_, start, SEEK_SET);
             return 0;
         }
         if (got < sizeof raw)
             return 0;
         FileHeader h = decodeFileHeader(raw);
         uint32_t crc = crc32Update(0xFFFFFFFFu, raw + 2, sizeof raw - 2);
-        if (h.headerSize < 7)
+        if (h.headerSize < block_header::kMinSize)
             return 0;
         // 64-bit: a huge packed size cannot wrap below the block start.
         int64_t next = start + h.headerSize + ((h.flags & kHasAddedData) ? int64_t(h.packedSize) : 0);
         if (next <= start)
             return 0;
-        state.nextBlock = next;
+        nextBlock_ = next;
 
         if (h.type == kMemberBlock) {
-            if (!readExactly(headerRest, h.nameSize))
+            if (!readExactly(headerRest_, h.nameSize))
                 return 0;
             size_t kept = std::min<size_t>(h.nameSize, kMaxNameLength);
-            std::memcpy(state.storedName, headerRest, kept);
-            state.storedName[kept] = '\0';
-            state.storedNameTooLong = h.nameSize > kMaxNameLength;
+            std::memcpy(storedName_, headerRest_, kept);
+            storedName_[kept] = '\0';
+            storedNameTooLong_ = h.nameSize > kMaxNameLength;
             // The check value covers the whole header: fields after the name
             // (a comment, times) too when the header holds them.
             size_t checked = h.nameSize;
-            if (h.headerSize > kBlockHeaderSize + h.nameSize) {
-                size_t extra = h.headerSize - kBlockHeaderSize - h.nameSize;
-                checked += std::fread(headerRest + h.nameSize, 1, extra, state.file);
+            if (h.headerSize > block_header::kSize + h.nameSize) {
+                size_t extra = h.headerSize - block_header::kSize - h.nameSize;
+                checked += std::fread(headerRest_ + h.nameSize, 1, extra, file_);
             }
-            crc = crc32Update(crc, headerRest, checked);
+            crc = crc32Update(crc, headerRest_, checked);
             if ((~crc & 0xFFFF) != h.headerCrc)
                 ARCHIVE_LOG("file header broken");
-            state.fileHeader = h;
-            return int(kBlockHeaderSize + kept);
+            fileHeader_ = h;
+            return int(block_header::kSize + kept);
         }
         if (h.type == kSubBlock) {
-            state.fileHeader = h;
-            platform::seekFile(state.file, start, SEEK_SET);
+            fileHeader_ = h;
+            platform::seekFile(file_, start, SEEK_SET);
             return int(got);
         }
-        if (!platform::seekFile(state.file, next, SEEK_SET))
+        if (!platform::seekFile(file_, next, SEEK_SET))
             return 0;
     }
 }
 
-void copyStoredMember()
+void ArchiveReader::copyStoredMember()
 {
-    if (!state.memberFound)
+    if (!memberFound_)
         return;
-    const uint32_t size = state.fileHeader.unpackedSize;
-    if (state.cipherVersion >= 20) {
+    const uint32_t size = fileHeader_.unpackedSize;
+    if (cipherVersion_ >= kCipherVersion) {
         // Enciphered data is whole 16-byte blocks: read the block the member
         // ends in completely, decipher, deliver the unpacked size.
         uint32_t rounded = (size + 15) & ~15u;
-        uint8_t* blocks = static_cast<uint8_t*>(std::malloc(rounded + 16));
+        uint8_t* blocks = static_cast<uint8_t*>(std::malloc(rounded + kCipherBlockSize));
         if (!blocks) {
             ARCHIVE_LOG("can't allocate memory for the file decompression");
             return;
         }
         uint32_t got = readPackedData(blocks, rounded);
-        *state.size = std::min(got, size);
-        std::memcpy(state.output, blocks, *state.size);
+        delivered_ = std::min(got, size);
+        std::memcpy(output_, blocks, delivered_);
         std::free(blocks);
     } else {
-        *state.size = readPackedData(state.output, size);
+        delivered_ = readPackedData(output_, size);
     }
-    if (state.readFailed)
+    if (readFailed_)
         ARCHIVE_LOG("Read error of stored file!");
 }
 
-bool headerWalk()
+// The data of the member just read: unpacked (or copied) when it is the
+// wanted one or the archive is solid, and checked when it is the wanted one.
+bool ArchiveReader::processMember(bool solidArchive)
 {
-    state.memberFound = false;
-    state.file = std::fopen(state.archivePath, "rb");
-    if (!state.file) {
+    const FileHeader& h = fileHeader_;
+    if (solidArchive || memberFound_) {
+        if (h.unpackedSize > kMaxUnpackedSize) {
+            ARCHIVE_LOGF("File >%s< too large (%u Bytes) - refused!", storedName_, h.unpackedSize);
+            return false;
+        }
+    }
+    if (memberFound_) {
+        // At least one byte, so a zero-length member still gets a valid block.
+        output_ = static_cast<uint8_t*>(std::malloc(std::max<uint32_t>(h.unpackedSize, 1)));
+        if (!output_) {
+            ARCHIVE_LOG("can't allocate memory for the file decompression");
+            return false;
+        }
+        outputSize_ = h.unpackedSize;
+        delivered_ = 0;
+    }
+    if (!solidArchive && !memberFound_)
+        return true;
+
+    if (h.versionNeeded < kMinVersion || h.versionNeeded > kMaxVersion) {
+        ARCHIVE_LOG("unknown compression method");
+        return false;
+    }
+    cipherVersion_ = 0;
+    if (password_[0] && (h.flags & kMemberEncrypted)) {
+        cipherVersion_ = h.versionNeeded;
+        if (cipherVersion_ != 0)
+            cipher_.setCryptKeys(password_);
+    }
+    remainingPacked_ = h.packedSize;
+    // The data starts after the whole header, which may hold fields after the name.
+    platform::seekFile(file_, blockStart_ + h.headerSize, SEEK_SET);
+
+    if (h.method == kMethodStored) {
+        if (memberFound_ && h.unpackedSize > h.packedSize) {
+            ARCHIVE_LOG("Stored file larger than its packed data - archive damaged!");
+            return false;
+        }
+        copyStoredMember();
+    } else {
+        UnpackJob job;
+        job.unpackedSize = h.unpackedSize;
+        // A solid member continues only what this reader has unpacked; the
+        // first one unpacked starts afresh.
+        job.continueSolid = (h.flags & kMemberSolid) && unpackedThisCall_;
+        job.wanted = memberFound_;
+        job.output = output_;
+        job.delivered = &delivered_;
+        unpacker_->unpackMember(window_, job, *this);
+        unpackedThisCall_ = true;
+    }
+
+    if (!memberFound_)
+        return true;
+    if (delivered_ != h.unpackedSize) {
+        ARCHIVE_LOGF("Only %u of %u Bytes extracted - file incomplete!", delivered_, h.unpackedSize);
+        return false;
+    }
+    uint32_t crc = ~crc32Update(0xFFFFFFFFu, output_, h.unpackedSize);
+    if (crc != h.fileCrc) {
+        ARCHIVE_LOG("CRC32 error - file couldn't be decompressed correctly!");
+        return false;
+    }
+    return true;
+}
+
+bool ArchiveReader::headerWalk()
+{
+    memberFound_ = false;
+    if (!openArchive()) {
         ARCHIVE_LOG("Error opening file.");
         return false;
     }
     if (!checkSignature()) {
         ARCHIVE_LOG("Not a RAR file");
-        std::fclose(state.file);
-        state.file = nullptr;
+        std::fclose(file_);
+        file_ = nullptr;
         return false;
     }
-    state.window = static_cast<uint8_t*>(std::malloc(kWindowSize));
-    if (!state.window) {
+    window_ = static_cast<uint8_t*>(std::malloc(kWindowSize));
+    unpacker_.reset(new (std::nothrow) Unpacker());
+    if (!window_ || !unpacker_) {
         ARCHIVE_LOG("Can't allocate memory for decompression!");
         return false;
     }
-    if (state.mainHeader.headerSize > kMainHeaderSize)
-        platform::seekFile(state.file, state.mainHeader.headerSize - kMainHeaderSize, SEEK_CUR);
+    skipRestOfMainHeader();
 
-    state.unpackedThisCall = false;
-    const bool solidArchive = (state.mainHeader.flags & kMainSolid) != 0;
+    unpackedThisCall_ = false;
+    const bool solidArchive = (mainHeader_.flags & kMainSolid) != 0;
     if (readFileBlock() <= 0)
         return false;
     for (;;) {
-        const FileHeader& h = state.fileHeader;
-        if (h.type == kSubBlock) {
+        if (fileHeader_.type == kSubBlock) {
             ARCHIVE_LOG("Sorry, sub-headers not supported.");
             return false;
         }
-        state.memberFound = !state.storedNameTooLong && memberNamesMatch(state.wantedName, state.storedName);
-
-        if (solidArchive || state.memberFound) {
-            if (h.unpackedSize > kMaxUnpackedSize) {
-                ARCHIVE_LOGF("File >%s< too large (%u Bytes) - refused!", state.storedName, h.unpackedSize);
-                return false;
-            }
-        }
-        if (state.memberFound) {
-            // At least one byte, so a zero-length member still gets a valid block.
-            state.output = static_cast<uint8_t*>(std::malloc(std::max<uint32_t>(h.unpackedSize, 1)));
-            if (!state.output) {
-                ARCHIVE_LOG("can't allocate memory for the file decompression");
-                return false;
-            }
-            state.outputSize = h.unpackedSize;
-            *state.size = 0;
-        }
-
-        if (solidArchive || state.memberFound) {
-            if (h.versionNeeded < 13 || h.versionNeeded > 20) {
-                ARCHIVE_LOG("unknown compression method");
-                return false;
-            }
-            state.cipherVersion = 0;
-            if (state.password[0] && (h.flags & kEncrypted)) {
-                state.cipherVersion = h.versionNeeded;
-                if (state.cipherVersion != 0)
-                    setCryptKeys(state.password);
-            }
-            state.remainingPacked = h.packedSize;
-            // The data starts after the whole header, which may hold fields
-            // after the name.
-            platform::seekFile(state.file, state.blockStart + h.headerSize, SEEK_SET);
-
-            if (h.method == kMethodStored) {
-                if (state.memberFound && h.unpackedSize > h.packedSize) {
-                    ARCHIVE_LOG("Stored file larger than its packed data - archive damaged!");
-                    return false;
-                }
-                copyStoredMember();
-            } else {
-                UnpackJob job;
-                job.unpackedSize = h.unpackedSize;
-                // A solid member continues only what this call has unpacked;
-                // the first one unpacked starts afresh.
-                job.continueSolid = (h.flags & kSolidContinuation) && state.unpackedThisCall;
-                job.wanted = state.memberFound;
-                job.output = state.output;
-                job.delivered = state.size;
-                ReaderSource source;
-                unpacker.unpackMember(state.window, job, source);
-                state.unpackedThisCall = true;
-            }
-
-            if (state.memberFound) {
-                if (*state.size != h.unpackedSize) {
-                    ARCHIVE_LOGF("Only %u of %u Bytes extracted - file incomplete!", *state.size, h.unpackedSize);
-                    return false;
-                }
-                uint32_t crc = ~crc32Update(0xFFFFFFFFu, state.output, h.unpackedSize);
-                if (crc != h.fileCrc) {
-                    ARCHIVE_LOG("CRC32 error - file couldn't be decompressed correctly!");
-                    return false;
-                }
-            }
-        }
-
-        platform::seekFile(state.file, state.nextBlock, SEEK_SET);
-        if (state.memberFound)
+        memberFound_ = !storedNameTooLong_ && memberNamesMatch(wantedName_, storedName_);
+        if (!processMember(solidArchive))
+            return false;
+        platform::seekFile(file_, nextBlock_, SEEK_SET);
+        if (memberFound_)
             return true;
         if (readFileBlock() <= 0)
             return false;
     }
+}
+
+bool ArchiveReader::list(ArchiveListing& listing, std::string& error)
+{
+    listing = ArchiveListing();
+    if (!openArchive()) {
+        error = "cannot open the file";
+        return false;
+    }
+    if (!checkSignature()) {
+        error = "not an archive this reader takes (see the debug log)";
+        return false;
+    }
+    listing.mainFlags = mainHeader_.flags;
+    skipRestOfMainHeader();
+    while (readFileBlock() > 0) {
+        const FileHeader& h = fileHeader_;
+        ArchiveEntry entry;
+        entry.type = h.type;
+        if (h.type == kMemberBlock) {
+            entry.name = storedName_;
+            entry.nameTooLong = storedNameTooLong_;
+        }
+        entry.flags = h.flags;
+        entry.packedSize = h.packedSize;
+        entry.unpackedSize = h.unpackedSize;
+        entry.fileCrc = h.fileCrc;
+        entry.hostSystem = h.hostSystem;
+        entry.versionNeeded = h.versionNeeded;
+        entry.method = h.method;
+        entry.attributes = h.attributes;
+        listing.entries.push_back(entry);
+        if (!platform::seekFile(file_, nextBlock_, SEEK_SET))
+            break;
+    }
+    return true;
 }
 
 bool fits(const char* text, size_t maxLength, const char* what)
@@ -373,15 +455,6 @@ bool fits(const char* text, size_t maxLength, const char* what)
     return false;
 }
 
-uint8_t normalisedNameByte(uint8_t c)
-{
-    if (c == '\\' || c == '/')
-        return '_';
-    if (c >= 'a' && c <= 'z')
-        return uint8_t(c - 'a' + 'A');
-    return c;
-}
-
 } // namespace
 
 bool memberNamesMatch(const char* wanted, const char* stored)
@@ -389,7 +462,7 @@ bool memberNamesMatch(const char* wanted, const char* stored)
     const uint8_t* a = reinterpret_cast<const uint8_t*>(wanted);
     const uint8_t* b = reinterpret_cast<const uint8_t*>(stored);
     for (;; ++a, ++b) {
-        if (normalisedNameByte(*a) != normalisedNameByte(*b))
+        if (nameKeyByte(*a) != nameKeyByte(*b))
             return false;
         if (!*a)
             return true;
@@ -399,50 +472,22 @@ bool memberNamesMatch(const char* wanted, const char* stored)
 bool listArchiveMembers(const char* archivePath, ArchiveListing& listing, std::string& error)
 {
     listing = ArchiveListing();
-    initCrcTable();
-    state.file = std::fopen(archivePath, "rb");
-    if (!state.file) {
-        error = "cannot open the file";
+    if (!archivePath || std::strlen(archivePath) > kMaxPathLength) {
+        error = "the path is longer than the reader takes";
         return false;
     }
-    bool ok = checkSignature();
-    if (!ok) {
-        error = "not an archive this reader takes (see the debug log)";
-    } else {
-        listing.mainFlags = state.mainHeader.flags;
-        if (state.mainHeader.headerSize > kMainHeaderSize)
-            platform::seekFile(state.file, state.mainHeader.headerSize - kMainHeaderSize, SEEK_CUR);
-        while (readFileBlock() > 0) {
-            const FileHeader& h = state.fileHeader;
-            ArchiveEntry entry;
-            entry.type = h.type;
-            if (h.type == kMemberBlock) {
-                entry.name = state.storedName;
-                entry.nameTooLong = state.storedNameTooLong;
-            }
-            entry.flags = h.flags;
-            entry.packedSize = h.packedSize;
-            entry.unpackedSize = h.unpackedSize;
-            entry.fileCrc = h.fileCrc;
-            entry.hostSystem = h.hostSystem;
-            entry.versionNeeded = h.versionNeeded;
-            entry.method = h.method;
-            entry.attributes = h.attributes;
-            listing.entries.push_back(entry);
-            if (!platform::seekFile(state.file, state.nextBlock, SEEK_SET))
-                break;
-        }
+    std::unique_ptr<ArchiveReader> reader(new (std::nothrow) ArchiveReader(archivePath, "", nullptr));
+    if (!reader) {
+        error = "out of memory";
+        return false;
     }
-    std::fclose(state.file);
-    state.file = nullptr;
-    return ok;
+    return reader->list(listing, error);
 }
 
 int extractArchiveMember(uint8_t** data, uint32_t* size, const char* memberName, const char* archivePath,
                          const char* password)
 {
     openDebugLogOnFirstCall();
-    initCrcTable();
 
     if (!data || !size)
         return 0;
@@ -460,45 +505,37 @@ int extractArchiveMember(uint8_t** data, uint32_t* size, const char* memberName,
         return 0;
     }
 
-    std::strcpy(state.wantedName, memberName);
-    std::strcpy(state.archivePath, archivePath);
-    if (password)
-        std::strcpy(state.password, password);
-    state.output = nullptr;
-    state.outputSize = 0;
-    state.size = size;
+    std::unique_ptr<ArchiveReader> reader(new (std::nothrow) ArchiveReader(archivePath, memberName, password));
+    if (!reader) {
+        ARCHIVE_LOG("Can't allocate memory for decompression!");
+        ARCHIVE_LOGF("Error - couldn't extract >%s< and allocated %u Bytes of unused memory!", memberName, 0u);
+        return 0;
+    }
 
     // The password never reaches the log in clear: one '*' per character.
-    std::string masked(std::strlen(state.password), '*');
-    ARCHIVE_LOGF("Extracting >%s< from >%s< (password is >%s<)...", state.wantedName, state.archivePath,
-                 masked.c_str());
+    std::string masked(reader->passwordLength(), '*');
+    ARCHIVE_LOGF("Extracting >%s< from >%s< (password is >%s<)...", memberName, archivePath, masked.c_str());
 
-    bool ok = headerWalk();
-
-    std::memset(state.password, 0, sizeof state.password);
-    if (state.file) {
-        std::fclose(state.file);
-        state.file = nullptr;
-    }
-    std::free(state.window);
-    state.window = nullptr;
+    bool ok = reader->headerWalk();
+    uint32_t delivered = 0;
+    uint8_t* output = ok ? reader->releaseOutput(delivered) : nullptr;
+    const uint32_t allocated = reader->outputSize();
+    // Clears the password, closes the archive, frees the window (and on
+    // failure the output block).
+    reader.reset();
 
     if (ok) {
+        *size = delivered;
         ARCHIVE_LOGF("Extracted %u Bytes.", *size);
     } else {
         // The count is the output block that was allocated and is now released.
-        std::free(state.output);
-        state.output = nullptr;
-        *size = 0;
         ARCHIVE_LOGF("Error - couldn't extract "
                      ">%s<"
                      " and allocated "
                      "%u Bytes"
                      " of unused memory!",
-                     state.wantedName, state.outputSize);
+                     memberName, allocated);
     }
-    *data = state.output;
-    state.output = nullptr;
-    state.size = nullptr;
+    *data = output;
     return ok ? 1 : 0;
 }

@@ -12,17 +12,14 @@
 // archivePath: at most 255 bytes. password: nullptr or at most 255 bytes;
 // empty means no deciphering.
 //
-// Not reentrant: the reader keeps its state (and the unpacker's, which solid
-// members continue) process-wide. One extraction at a time.
+// Every call works on its own ArchiveReader (file, window, unpacker, cipher),
+// so calls share nothing but the debug log; members larger than
+// archive_format::kMaxUnpackedSize are refused before anything is allocated.
 
 #include <cstdint>
 
 int extractArchiveMember(uint8_t** data, uint32_t* size, const char* memberName, const char* archivePath,
                          const char* password);
-
-// The largest unpacked size the reader accepts (256 MiB); larger members are
-// refused before anything is allocated.
-constexpr uint32_t kMaxUnpackedSize = 256u << 20;
 
 // Name comparison used by the walk: ASCII letters ignore case, '\' and '/'
 // (and '_') are alike. Exposed for the tools.

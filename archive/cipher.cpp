@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "archive/crc32.h"
+#include "archive/format.h"
 
 const uint8_t initialSubstTable[256] = {
     215, 19,  149, 35,  73,  197, 192, 205, 249, 28,  16,  119, 48,  221, 2,   42,
@@ -23,18 +24,9 @@ const uint8_t initialSubstTable[256] = {
     116, 184, 160, 96,  109, 37,  30,  106, 140, 104, 150, 5,   204, 117, 112, 84,
 };
 
-uint32_t cipherKey[4];
-uint8_t substTable[256];
-
 namespace {
 
 uint32_t rol(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-uint32_t substLong(uint32_t t)
-{
-    return uint32_t(substTable[t & 0xFF]) | uint32_t(substTable[(t >> 8) & 0xFF]) << 8 |
-           uint32_t(substTable[(t >> 16) & 0xFF]) << 16 | uint32_t(substTable[t >> 24]) << 24;
-}
 
 uint32_t loadWord(const uint8_t* p)
 {
@@ -49,16 +41,24 @@ void storeWord(uint8_t* p, uint32_t w)
     p[3] = uint8_t(w >> 24);
 }
 
-// The rounds shared by both directions; decryption runs them backwards.
-void cipherRounds(uint8_t block[16], bool forward)
+} // namespace
+
+uint32_t Cipher::substLong(uint32_t t) const
 {
-    uint32_t a = loadWord(block) ^ cipherKey[0];
-    uint32_t b = loadWord(block + 4) ^ cipherKey[1];
-    uint32_t c = loadWord(block + 8) ^ cipherKey[2];
-    uint32_t d = loadWord(block + 12) ^ cipherKey[3];
+    return uint32_t(substTable[t & 0xFF]) | uint32_t(substTable[(t >> 8) & 0xFF]) << 8 |
+           uint32_t(substTable[(t >> 16) & 0xFF]) << 16 | uint32_t(substTable[t >> 24]) << 24;
+}
+
+// The rounds shared by both directions; decryption runs them backwards.
+void Cipher::rounds(uint8_t block[16], bool forward) const
+{
+    uint32_t a = loadWord(block) ^ key[0];
+    uint32_t b = loadWord(block + 4) ^ key[1];
+    uint32_t c = loadWord(block + 8) ^ key[2];
+    uint32_t d = loadWord(block + 12) ^ key[3];
     for (int i = 0; i < 32; ++i) {
         int r = forward ? i : 31 - i;
-        uint32_t k = cipherKey[r & 3];
+        uint32_t k = key[r & 3];
         uint32_t t = (c + rol(d, 11)) ^ k;
         uint32_t ta = a ^ substLong(t);
         t = (d ^ rol(c, 17)) + k;
@@ -68,51 +68,46 @@ void cipherRounds(uint8_t block[16], bool forward)
         c = ta;
         d = tb;
     }
-    storeWord(block, c ^ cipherKey[0]);
-    storeWord(block + 4, d ^ cipherKey[1]);
-    storeWord(block + 8, a ^ cipherKey[2]);
-    storeWord(block + 12, b ^ cipherKey[3]);
+    storeWord(block, c ^ key[0]);
+    storeWord(block + 4, d ^ key[1]);
+    storeWord(block + 8, a ^ key[2]);
+    storeWord(block + 12, b ^ key[3]);
 }
 
-} // namespace
-
-void updateKeys(const uint8_t block[16])
+void Cipher::updateKeys(const uint8_t block[16])
 {
     for (int j = 0; j < 16; j += 4) {
-        cipherKey[0] ^= crcTable[block[j]];
-        cipherKey[1] ^= crcTable[block[j + 1]];
-        cipherKey[2] ^= crcTable[block[j + 2]];
-        cipherKey[3] ^= crcTable[block[j + 3]];
+        key[0] ^= crcTable[block[j]];
+        key[1] ^= crcTable[block[j + 1]];
+        key[2] ^= crcTable[block[j + 2]];
+        key[3] ^= crcTable[block[j + 3]];
     }
 }
 
-void encryptBlock(uint8_t block[16])
+void Cipher::encryptBlock(uint8_t block[16])
 {
-    cipherRounds(block, true);
+    rounds(block, true);
     updateKeys(block);
 }
 
-void decryptBlock(uint8_t block[16])
+void Cipher::decryptBlock(uint8_t block[16])
 {
     uint8_t enciphered[16];
     std::memcpy(enciphered, block, 16);
-    cipherRounds(block, false);
+    rounds(block, false);
     updateKeys(enciphered);
 }
 
-void setCryptKeys(const char* password)
+void Cipher::setCryptKeys(const char* password)
 {
-    cipherKey[0] = 0xB4C5A713u;
-    cipherKey[1] = 0x9A4E55D6u;
-    cipherKey[2] = 0x4484B942u;
-    cipherKey[3] = 0xE3A0B791u;
+    std::memcpy(key, kStartKey, sizeof key);
 
     // Zero-filled, so an odd length pairs its last character with a 0 byte
     // and the final enciphered block is padded with zeros.
     uint8_t psw[256 + 16] = {};
     size_t len = password ? std::strlen(password) : 0;
-    if (len > 255)
-        len = 255;
+    if (len > archive_format::kMaxPasswordLength)
+        len = archive_format::kMaxPasswordLength;
     if (len)
         std::memcpy(psw, password, len);
     std::memcpy(substTable, initialSubstTable, sizeof substTable);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "archive/debug_log.h"
-#include "archive/lz_tables.h"
 
 namespace {
 
@@ -23,11 +22,13 @@ constexpr uint32_t kMainLoopRefill = 8162;
 constexpr uint32_t kTablesRefill = 8167;
 constexpr uint32_t kCodeLengthRefill = 8187;
 
-// A flush is due when the window is within this many bytes of wrapping onto
-// undelivered bytes. Above the longest match: 224 + 31 + 2 + 3 = 260 bytes.
-constexpr uint32_t kFlushMargin = 270;
+using namespace archive_format;
 
-using namespace lz_tables;
+// A flush is due when the window is within this many bytes of wrapping onto
+// undelivered bytes. Above the longest match, so no match overwrites bytes
+// that have not been delivered.
+constexpr uint32_t kFlushMargin = 270;
+static_assert(kFlushMargin > kMaxMatch);
 
 uint64_t load64be(const uint8_t* p)
 {
@@ -74,7 +75,8 @@ inline uint32_t decodeFrom(const DecodeTable& t, uint32_t b16, uint32_t& length)
 // Copies a match of length bytes from distance back, with the result of the
 // byte-by-byte copy through the masked window. Returns the new write position
 // (possibly kWindowSize, masked by the caller).
-inline uint32_t copyInWindow(uint8_t* window, uint32_t dst, uint32_t length, uint32_t distance)
+[[gnu::always_inline]] inline uint32_t copyInWindow(uint8_t* window, uint32_t dst, uint32_t length,
+                                                  uint32_t distance)
 {
     uint32_t src = (dst - distance) & kWindowMask;
     if (dst + length <= kWindowSize && src + length <= kWindowSize) [[likely]] {
@@ -97,9 +99,24 @@ inline uint32_t copyInWindow(uint8_t* window, uint32_t dst, uint32_t length, uin
                 for (uint32_t i = 0; i < length; ++i)
                     d[i] = s[i];
             }
+        } else if (length >= 4 && length <= 16) {
+            // Apart, or the source ahead of the destination: every source
+            // byte is read before any is written, as a forward byte copy reads
+            // only bytes not yet overwritten. Two overlapping pieces cover the
+            // match exactly; nothing past it is touched (the window ahead of
+            // the write position is history that far matches still read).
+            uint32_t piece = length >= 8 ? 8 : 4;
+            uint64_t head = 0, tail = 0;
+            std::memcpy(&head, s, piece);
+            std::memcpy(&tail, s + length - piece, piece);
+            std::memcpy(d, &head, piece);
+            std::memcpy(d + length - piece, &tail, piece);
+            if (length > 2 * piece) {
+                uint64_t middle;
+                std::memcpy(&middle, s + 8, 8); // 16 bytes at most: the middle piece
+                std::memcpy(d + 8, &middle, 8);
+            }
         } else {
-            // Apart, or the source ahead of the destination, where a forward
-            // byte copy reads only bytes not yet overwritten.
             std::memmove(d, s, length);
         }
         return dst + length;
@@ -254,8 +271,8 @@ void Unpacker::readTables()
     if (inPos_ > kTablesRefill)
         refillInput(false);
     uint32_t b = peekBits16();
-    audioMode_ = (b & 0x8000) != 0;
-    if (!(b & 0x4000))
+    audioMode_ = (b & kTableAudioBit) != 0;
+    if (!(b & kTableKeepOldBit))
         std::memset(oldLengths_, 0, sizeof oldLengths_);
     skipBits(2);
 
@@ -267,7 +284,7 @@ void Unpacker::readTables()
         skipBits(2);
         tableSize = channels_ * kAudioSymbols;
     } else {
-        tableSize = kLiteralSymbols + kDistanceSymbols + kRepeatSymbols;
+        tableSize = kLzTableSize;
     }
 
     uint8_t bitLengths[kBitLengthSymbols];
@@ -286,7 +303,7 @@ void Unpacker::readTables()
         if (s < 16) {
             lengths[i] = uint8_t((s + oldLengths_[i]) & 15);
             ++i;
-        } else if (s == 16) {
+        } else if (s == kRepeatPreviousCode) {
             uint32_t n = (peekBits16() >> 14) + 3;
             skipBits(2);
             // At the first position there is no previous length: take 0.
@@ -294,7 +311,7 @@ void Unpacker::readTables()
                 lengths[i] = i > 0 ? lengths[i - 1] : 0;
         } else {
             uint32_t n;
-            if (s == 17) {
+            if (s == kShortZerosCode) {
                 n = (peekBits16() >> 13) + 3;
                 skipBits(3);
             } else {
@@ -324,9 +341,9 @@ void Unpacker::readLastTables()
     if (validCount_ < int32_t(inPos_) + 5)
         return;
     if (audioMode_) {
-        if (decodeSymbol(audioTables_[currentChannel_]) == 256)
+        if (decodeSymbol(audioTables_[currentChannel_]) == kAudioTableChangeSymbol)
             readTables();
-    } else if (decodeSymbol(literalTable_) == 269) {
+    } else if (decodeSymbol(literalTable_) == kTableChangeSymbol) {
         readTables();
     }
 }
@@ -372,155 +389,210 @@ void Unpacker::flush()
     flushPos_ = writePos;
 }
 
-void Unpacker::copyMatch(uint32_t length, uint32_t distance)
+// Every match becomes the last match and enters the distance history.
+void Unpacker::recordMatch(uint32_t length, uint32_t distance)
 {
     lastLength_ = length;
     oldDist_[oldDistCounter_ & 3] = distance;
     ++oldDistCounter_;
     lastDist_ = distance;
-    remainingOutput_ -= int32_t(length);
+}
 
+void Unpacker::copyMatch(uint32_t length, uint32_t distance)
+{
+    recordMatch(length, distance);
+    remainingOutput_ -= int32_t(length);
     writePos_ = copyInWindow(window_, writePos_ & kWindowMask, length, distance);
+}
+
+// ---- one symbol to one match -------------------------------------------------
+
+namespace {
+
+// Bits for decodeMatch from a 64-bit register read once per symbol (the fast
+// loop): v holds the bits not yet used at its top, used counts what was taken.
+struct RegisterBits {
+    uint64_t v;
+    uint32_t used;
+    uint32_t take(uint32_t n)
+    {
+        if (n == 0)
+            return 0;
+        uint32_t x = uint32_t(v >> (64 - n));
+        v <<= n;
+        used += n;
+        return x;
+    }
+    uint32_t decode(const DecodeTable& t)
+    {
+        uint32_t n;
+        uint32_t s = decodeFrom(t, uint32_t(v >> 48), n);
+        v <<= n;
+        used += n;
+        return s;
+    }
+};
+
+} // namespace
+
+// Bits for decodeMatch straight from the input buffer (the careful loop).
+struct Unpacker::BufferBits {
+    Unpacker& u;
+    uint32_t take(uint32_t n)
+    {
+        if (n == 0)
+            return 0;
+        uint32_t x = u.peekBits16() >> (16 - n);
+        u.skipBits(n);
+        return x;
+    }
+    uint32_t decode(const DecodeTable& t) { return u.decodeSymbol(t); }
+};
+
+template <class Bits>
+inline void Unpacker::decodeMatch(uint32_t s, Bits& bits, uint32_t& length, uint32_t& distance) const
+{
+    if (s >= kFirstMatchSymbol) {
+        uint32_t slot = s - kFirstMatchSymbol;
+        length = kLengthBase[slot] + kNewMatchMinLength + bits.take(kLengthBits[slot]);
+        uint32_t d = bits.decode(distanceTable_);
+        distance = kDistanceBase[d] + 1 + bits.take(kDistanceBits[d]);
+        length += newMatchBonus(distance);
+    } else if (s == kRepeatLastSymbol) {
+        length = lastLength_;
+        distance = lastDist_;
+    } else if (s < kFirstShortSymbol) {
+        distance = oldDist_[(oldDistCounter_ - (s - kRepeatLastSymbol)) & 3];
+        uint32_t r = bits.decode(repeatTable_);
+        length = kLengthBase[r] + kOldMatchMinLength + bits.take(kLengthBits[r]) + oldMatchBonus(distance);
+    } else {
+        uint32_t slot = s - kFirstShortSymbol;
+        distance = kShortBase[slot] + 1 + bits.take(kShortBits[slot]);
+        length = kShortMatchLength;
+    }
 }
 
 // ---- the member --------------------------------------------------------------
 
 // The main loop's LZ symbols while nothing special is due: no refill, no
 // flush, no table change, output still wanted. Same steps as the loop in
-// unpackMember, with the positions in registers and one 64-bit read of the
-// input per symbol: a symbol with all its extra bits takes at most
-// 15 + 5 + 15 + 16 = 51 bits, and the read holds at least 64 - 7 = 57.
+// unpackMember, with the state in registers and the input in a 64-bit bit
+// buffer: after each top-up it holds at least 56 bits, and a symbol with all
+// its extra bits takes at most 15 + 5 + 15 + 16 = 51. The top-up loads the
+// eight bytes at `pos`, an address known before the symbol before it is
+// decoded, so the load is off the chain from one symbol to the next.
 // Returns at the first thing it does not handle, before consuming it.
 void Unpacker::decodeLzRun()
 {
     const uint8_t* const in = inBuf_;
     uint8_t* const window = window_;
-    const uint32_t slowPos = slowPos_;
-    const uint32_t flushPos = flushPos_;
-    uint32_t pos = inPos_, bit = inBit_;
+    // The flush check of the main loop, folded into the output count: while
+    // the room up to the flush position stays at kFlushMargin or more, no
+    // flush is due. Every step writes at most kMaxMatch < kFlushMargin bytes,
+    // so the room never reaches exactly 0 on the way.
+    uint32_t room = (flushPos_ - (writePos_ & kWindowMask)) & kWindowMask;
+    if (room == 0)
+        room = kWindowSize;
+    if (room < kFlushMargin)
+        return;
+    const int64_t stopBelow = std::max<int64_t>(0, int64_t(remainingOutput_) - (room - kFlushMargin));
+    // Bit position limit: the careful loop takes over at byte slowPos_.
+    const uint64_t stopBit = uint64_t(slowPos_) * 8;
+
+    // `count` bits at the top of `buf` are the input from bit position
+    // 8 * pos - count on; pos is the first byte not yet loaded. Bits below
+    // them are zero or the input that follows, so a top-up may OR over them.
+    uint32_t pos = inPos_;
+    uint64_t buf = load64be(in + pos);
+    pos += 7;
+    uint32_t count = 56;
+    buf <<= inBit_;
+    count -= inBit_;
+
     uint32_t writePos = writePos_;
     int32_t remaining = remainingOutput_;
 
-    while (remaining >= 0 && pos < slowPos) {
+    while (remaining >= stopBelow && uint64_t(pos) * 8 - count < stopBit) {
         writePos &= kWindowMask;
-        uint32_t room = (flushPos - writePos) & kWindowMask;
-        if (room < kFlushMargin && room != 0)
-            break;
-        uint64_t v = load64be(in + pos) << bit;
+        // Top-up: pos stays below slowPos_ + 8, so the load stays in the buffer's slack.
+        buf |= load64be(in + pos) >> count;
+        pos += (63 - count) >> 3;
+        count |= 56;
+
         uint32_t used;
-        uint32_t s = decodeFrom(literalTable_, uint32_t(v >> 48), used);
-        if (s < 256) {
+        uint32_t s = decodeFrom(literalTable_, uint32_t(buf >> 48), used);
+        if (s < kLiterals) {
             window[writePos++] = uint8_t(s);
             --remaining;
-            bit += used;
-            pos += bit >> 3;
-            bit &= 7;
+            buf <<= used;
+            count -= used;
             continue;
         }
-        if (s == 269)
+        if (s == kTableChangeSymbol)
             break;
-        v <<= used;
-        uint32_t length, distance, n;
-        if (s >= 270) {
-            uint32_t slot = s - 270;
-            length = kLengthBase[slot] + 3;
-            if (uint32_t bits = kLengthBits[slot]) {
-                length += uint32_t(v >> (64 - bits));
-                v <<= bits;
-                used += bits;
-            }
-            uint32_t d = decodeFrom(distanceTable_, uint32_t(v >> 48), n);
-            v <<= n;
-            used += n;
-            distance = kDistanceBase[d] + 1;
-            if (uint32_t bits = kDistanceBits[d]) {
-                distance += uint32_t(v >> (64 - bits));
-                used += bits;
-            }
-            if (distance >= 0x2000) {
-                ++length;
-                if (distance >= 0x40000)
-                    ++length;
-            }
-        } else if (s == 256) {
-            length = lastLength_;
-            distance = lastDist_;
-        } else if (s < 261) {
-            distance = oldDist_[(oldDistCounter_ - (s - 256)) & 3];
-            uint32_t r = decodeFrom(repeatTable_, uint32_t(v >> 48), n);
-            v <<= n;
-            used += n;
-            length = kLengthBase[r] + 2;
-            if (uint32_t bits = kLengthBits[r]) {
-                length += uint32_t(v >> (64 - bits));
-                used += bits;
-            }
-            if (distance >= 0x101) {
-                ++length;
-                if (distance >= 0x2000) {
-                    ++length;
-                    if (distance >= 0x40000)
-                        ++length;
-                }
-            }
-        } else {
-            uint32_t slot = s - 261;
-            uint32_t bits = kShortBits[slot];
-            distance = kShortBase[slot] + 1 + uint32_t(v >> (64 - bits));
-            used += bits;
-            length = 2;
-        }
-        lastLength_ = length;
-        oldDist_[oldDistCounter_ & 3] = distance;
-        ++oldDistCounter_;
-        lastDist_ = distance;
+        RegisterBits bits{buf << used, used};
+        uint32_t length, distance;
+        decodeMatch(s, bits, length, distance);
+        buf = bits.v;
+        count -= bits.used;
+        recordMatch(length, distance);
         remaining -= int32_t(length);
         writePos = copyInWindow(window, writePos, length, distance);
-        bit += used;
-        pos += bit >> 3;
-        bit &= 7;
     }
-    inPos_ = pos;
-    inBit_ = bit;
+    const uint32_t bitPos = pos * 8 - count;
+    inPos_ = bitPos >> 3;
+    inBit_ = bitPos & 7;
     writePos_ = writePos;
     remainingOutput_ = remaining;
 }
 
 
-// The same for audio symbols: one delta per output byte, channels in turn.
+// The same for audio symbols: one delta per output byte, channels in turn,
+// with the same bit buffer and the same folded flush check.
 void Unpacker::decodeAudioRun()
 {
     const uint8_t* const in = inBuf_;
     uint8_t* const window = window_;
-    const uint32_t slowPos = slowPos_;
-    const uint32_t flushPos = flushPos_;
+    uint32_t room = (flushPos_ - (writePos_ & kWindowMask)) & kWindowMask;
+    if (room == 0)
+        room = kWindowSize;
+    if (room < kFlushMargin)
+        return;
+    const int64_t stopBelow = std::max<int64_t>(0, int64_t(remainingOutput_) - (room - kFlushMargin));
+    const uint64_t stopBit = uint64_t(slowPos_) * 8;
     const uint32_t channels = channels_;
-    uint32_t pos = inPos_, bit = inBit_;
+
+    uint32_t pos = inPos_;
+    uint64_t buf = load64be(in + pos);
+    pos += 7;
+    uint32_t count = 56;
+    buf <<= inBit_;
+    count -= inBit_;
+
     uint32_t writePos = writePos_;
     uint32_t channel = currentChannel_;
     int32_t remaining = remainingOutput_;
     int32_t channelDelta = channelDelta_;
 
-    while (remaining >= 0 && pos < slowPos) {
+    while (remaining >= stopBelow && uint64_t(pos) * 8 - count < stopBit) {
         writePos &= kWindowMask;
-        uint32_t room = (flushPos - writePos) & kWindowMask;
-        if (room < kFlushMargin && room != 0)
-            break;
-        uint32_t b16 = uint32_t(load64be(in + pos) << bit >> 48);
+        buf |= load64be(in + pos) >> count;
+        pos += (63 - count) >> 3;
+        count |= 56;
         uint32_t used;
-        uint32_t s = decodeFrom(audioTables_[channel], b16, used);
-        if (s == 256)
+        uint32_t s = decodeFrom(audioTables_[channel], uint32_t(buf >> 48), used);
+        if (s == kAudioTableChangeSymbol)
             break;
+        buf <<= used;
+        count -= used;
         window[writePos++] = decodeAudioByte(audioChannels_[channel], channelDelta, s);
         if (++channel >= channels)
             channel = 0;
         --remaining;
-        bit += used;
-        pos += bit >> 3;
-        bit &= 7;
     }
-    inPos_ = pos;
-    inBit_ = bit;
+    const uint32_t bitPos = pos * 8 - count;
+    inPos_ = bitPos >> 3;
+    inBit_ = bitPos & 7;
     writePos_ = writePos;
     currentChannel_ = channel;
     remainingOutput_ = remaining;
@@ -562,7 +634,7 @@ void Unpacker::unpackMember(uint8_t* window, const UnpackJob& job, PackedSource&
 
         if (audioMode_) {
             uint32_t s = decodeSymbol(audioTables_[currentChannel_]);
-            if (s == 256) {
+            if (s == kAudioTableChangeSymbol) {
                 readTables();
                 continue;
             }
@@ -574,56 +646,16 @@ void Unpacker::unpackMember(uint8_t* window, const UnpackJob& job, PackedSource&
         }
 
         uint32_t s = decodeSymbol(literalTable_);
-        if (s < 256) {
+        if (s < kLiterals) {
             window_[writePos_++] = uint8_t(s);
             --remainingOutput_;
-        } else if (s >= 270) {
-            uint32_t slot = s - 270;
-            uint32_t length = kLengthBase[slot] + 3;
-            if (uint32_t bits = kLengthBits[slot]) {
-                length += peekBits16() >> (16 - bits);
-                skipBits(bits);
-            }
-            uint32_t d = decodeSymbol(distanceTable_);
-            uint32_t distance = kDistanceBase[d] + 1;
-            if (uint32_t bits = kDistanceBits[d]) {
-                distance += peekBits16() >> (16 - bits);
-                skipBits(bits);
-            }
-            if (distance >= 0x2000) {
-                ++length;
-                if (distance >= 0x40000)
-                    ++length;
-            }
-            copyMatch(length, distance);
-        } else if (s == 269) {
+        } else if (s == kTableChangeSymbol) {
             readTables();
-        } else if (s == 256) {
-            copyMatch(lastLength_, lastDist_);
-        } else if (s < 261) {
-            uint32_t distance = oldDist_[(oldDistCounter_ - (s - 256)) & 3];
-            uint32_t r = decodeSymbol(repeatTable_);
-            uint32_t length = kLengthBase[r] + 2;
-            if (uint32_t bits = kLengthBits[r]) {
-                length += peekBits16() >> (16 - bits);
-                skipBits(bits);
-            }
-            if (distance >= 0x101) {
-                ++length;
-                if (distance >= 0x2000) {
-                    ++length;
-                    if (distance >= 0x40000)
-                        ++length;
-                }
-            }
-            copyMatch(length, distance);
         } else {
-            uint32_t slot = s - 261;
-            uint32_t distance = kShortBase[slot] + 1;
-            uint32_t bits = kShortBits[slot];
-            distance += peekBits16() >> (16 - bits);
-            skipBits(bits);
-            copyMatch(2, distance);
+            BufferBits bits{*this};
+            uint32_t length, distance;
+            decodeMatch(s, bits, length, distance);
+            copyMatch(length, distance);
         }
     }
     readLastTables();

@@ -1,15 +1,16 @@
 #pragma once
 // The unpacker: LZ with a 1 MiB sliding window, literals, lengths and
 // distances coded with canonical Huffman codes, plus the audio mode of
-// audio_channel.h. One process-wide instance serves the archive reader, as a
-// solid archive's members continue each other's window, tables and history.
+// audio_channel.h. One instance per extraction: a solid archive's members
+// continue each other's window, tables and history within it.
 
 #include <cstdint>
 
 #include "archive/audio_channel.h"
+#include "archive/format.h"
 
-constexpr uint32_t kWindowSize = 0x100000; // 1 MiB
-constexpr uint32_t kWindowMask = kWindowSize - 1;
+using archive_format::kWindowMask;
+using archive_format::kWindowSize;
 
 // Where the packed bytes of the member being decoded come from.
 class PackedSource {
@@ -42,7 +43,7 @@ struct DecodeTable {
     uint32_t symbolCount = 0;
     uint32_t limit[16] = {};
     uint32_t firstPos[16] = {};
-    uint16_t symbols[298] = {};
+    uint16_t symbols[archive_format::kLiteralSymbols] = {};
     // Indexed by the top kRootBits bits of the peeked 16: symbol | length << 16
     // when those bits settle the code, else kSlow | the shortest length possible.
     uint32_t fast[1u << kRootBits] = {};
@@ -51,11 +52,6 @@ struct DecodeTable {
 
 class Unpacker {
 public:
-    // Symbol counts of the tables.
-    static constexpr uint32_t kLiteralSymbols = 298, kDistanceSymbols = 48, kRepeatSymbols = 28,
-                              kBitLengthSymbols = 19, kAudioSymbols = 257;
-    static constexpr uint32_t kOldLengths = 1028; // 4 audio channels x 257
-
     Unpacker();
     ~Unpacker();
     Unpacker(const Unpacker&) = delete;
@@ -89,6 +85,12 @@ private:
     void updateSlowPos();
     void decodeLzRun();
     void decodeAudioRun();
+    // The match that literal/length symbol s (256..268, 270..297) stands for,
+    // its extra bits and second symbol taken from bits; both decode loops use it.
+    struct BufferBits;
+    template <class Bits>
+    void decodeMatch(uint32_t s, Bits& bits, uint32_t& length, uint32_t& distance) const;
+    void recordMatch(uint32_t length, uint32_t distance);
 
     // Input buffer on its own heap block, so a sanitizer sees any read past it.
     uint8_t* inBuf_;
@@ -113,7 +115,7 @@ private:
 
     DecodeTable literalTable_, distanceTable_, repeatTable_, bitLengthTable_;
     DecodeTable audioTables_[4];
-    uint8_t oldLengths_[kOldLengths] = {};
+    uint8_t oldLengths_[archive_format::kOldLengths] = {};
 
     bool audioMode_ = false;
     uint32_t channels_ = 1, currentChannel_ = 0;

@@ -1,9 +1,13 @@
-// Decode throughput of the unpacker on a compressed member of several MiB
-// (text and image-like bytes), beside zlib's inflate of the same bytes
-// compressed by zlib at level 9, in the same run. Also the whole extraction
-// call (file reading, unpacking, CRC-32) and an audio-mode member.
+// Decode throughput of the unpacker beside zlib's inflate of the same bytes
+// (compressed by zlib at level 9), in the same run, on three corpora:
+//   binary    shared libraries and documentation found on this machine
+//             (/usr/lib, /usr/share/doc; name order, 24 MiB at most)
+//   text      generated text
+//   pictures  image-like bytes and an audio-mode member
+// Also the whole extraction call (file reading, unpacking, CRC-32).
 //
-// Prints MB/s of output (1 MB = 10^6 bytes), best of several runs.
+// Prints MB/s of output (1 MB = 10^6 bytes), best of several runs, and our
+// speed over zlib's as a ratio (above 1: faster than zlib).
 
 #include <zlib.h>
 
@@ -12,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,7 +74,7 @@ Figures compare(const char* what, const Bytes& data, const Bytes& packed)
     static Bytes window(kWindowSize);
     Bytes out(data.size());
     uint32_t delivered = 0;
-    double unpackSeconds = bestSeconds(7, [&] {
+    auto unpack = [&] {
         delivered = 0;
         UnpackJob job;
         job.unpackedSize = uint32_t(data.size());
@@ -77,21 +83,28 @@ Figures compare(const char* what, const Bytes& data, const Bytes& packed)
         job.delivered = &delivered;
         MemorySource source(packed);
         unpacker.unpackMember(window.data(), job, source);
-    });
-    if (delivered != data.size() || out != data) {
-        std::fprintf(stderr, "bench_archive: %s did not unpack to its bytes\n", what);
-        std::exit(1);
-    }
+    };
 
     uLongf zlibSize = compressBound(uLong(data.size()));
     Bytes zlibPacked(zlibSize);
     compress2(zlibPacked.data(), &zlibSize, data.data(), uLong(data.size()), 9);
     zlibPacked.resize(zlibSize);
     Bytes zlibOut(data.size());
-    double zlibSeconds = bestSeconds(7, [&] {
+    auto inflate = [&] {
         uLongf outSize = uLongf(zlibOut.size());
         uncompress(zlibOut.data(), &outSize, zlibPacked.data(), uLong(zlibPacked.size()));
-    });
+    };
+
+    // Turn about, so that both see the same share of a busy machine.
+    double unpackSeconds = 1e9, zlibSeconds = 1e9;
+    for (int round = 0; round < 9; ++round) {
+        unpackSeconds = std::min(unpackSeconds, bestSeconds(1, unpack));
+        zlibSeconds = std::min(zlibSeconds, bestSeconds(1, inflate));
+    }
+    if (delivered != data.size() || out != data) {
+        std::fprintf(stderr, "bench_archive: %s did not unpack to its bytes\n", what);
+        std::exit(1);
+    }
     if (zlibOut != data) {
         std::fprintf(stderr, "bench_archive: zlib round trip failed\n");
         std::exit(1);
@@ -105,11 +118,62 @@ Figures compare(const char* what, const Bytes& data, const Bytes& packed)
     return f;
 }
 
+// Regular files under root (no links), in name order, until cap bytes are
+// taken; each file at most fileCap bytes.
+void appendFiles(Bytes& out, const char* root, bool (*wanted)(const std::filesystem::path&), size_t cap,
+                 size_t fileCap)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && !it->is_symlink(typeError) && wanted(it->path()))
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    const size_t limit = out.size() + cap;
+    for (const fs::path& file : files) {
+        if (out.size() >= limit)
+            break;
+        std::ifstream in(file, std::ios::binary);
+        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bytes.resize(std::min({bytes.size(), fileCap, limit - out.size()}));
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+}
+
+bool isSharedLibrary(const std::filesystem::path& p)
+{
+    return p.filename().string().find(".so") != std::string::npos;
+}
+
+bool anyFile(const std::filesystem::path&) { return true; }
+
 } // namespace
 
 int main()
 {
     setDebugLogPath("/dev/null");
+
+    // Binary-heavy: shared libraries, then documentation (much of it gzip'd).
+    Bytes binary;
+    appendFiles(binary, "/usr/lib/x86_64-linux-gnu", isSharedLibrary, 16u << 20, 4u << 20);
+    appendFiles(binary, "/usr/share/doc", anyFile, (24u << 20) - binary.size(), 1u << 20);
+    Figures binaryFigures{0, 0};
+    Bytes binaryPacked;
+    if (binary.size() >= (1u << 20)) {
+        Rar20Encoder encoder(3);
+        binaryPacked = encoder.encodeMember(binary.data(), binary.size(), false);
+        binaryFigures = compare("binary: libraries + docs", binary, binaryPacked);
+    } else {
+        std::printf("binary: fewer than 1 MiB of libraries and docs on this machine; skipped\n");
+    }
+
+    Bytes text = fixture::sampleText(4 << 20, 77);
+    Rar20Encoder textEncoder(3);
+    Figures textFigures = compare("text", text, textEncoder.encodeMember(text.data(), text.size(), false));
 
     // 6 MiB: text and image-like bytes in stretches of 512 KiB.
     Bytes mixed;
@@ -119,12 +183,13 @@ int main()
     }
     Rar20Encoder encoder(3);
     Bytes packed = encoder.encodeMember(mixed.data(), mixed.size(), false);
-    const char* mode = encoder.lastMemberWasAudio() ? "text + image (packer: audio)" : "text + image (packer: LZ)";
-    Figures main = compare(mode, mixed, packed);
+    compare(encoder.lastMemberWasAudio() ? "text + image (audio)" : "text + image (LZ)", mixed, packed);
 
-    Bytes text = fixture::sampleText(4 << 20, 77);
-    Rar20Encoder textEncoder(5);
-    compare("text (packer, -m 5)", text, textEncoder.encodeMember(text.data(), text.size(), false));
+    Bytes image = fixture::sampleImage(4 << 20, 11);
+    Rar20Encoder imageEncoder(3);
+    Bytes imagePacked = imageEncoder.encodeMember(image.data(), image.size(), false);
+    Figures pictureFigures = compare(imageEncoder.lastMemberWasAudio() ? "pictures (audio)" : "pictures (LZ)", image,
+                                     imagePacked);
 
     Bytes audio = fixture::sampleAudio(2 << 20, 2, 5);
     fixture::TestEncoder audioEncoder;
@@ -133,27 +198,45 @@ int main()
     audioOptions.channels = 2;
     compare("audio mode, 2 channels", audio, audioEncoder.encode(audio, false, audioOptions));
 
-    // The whole call as the show makes it: open, walk, unpack, CRC-32.
-    std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/bench_archive.rar";
-    fixture::Member member;
-    member.name = "data/mixed.bin";
-    member.data = mixed;
-    member.packed = packed;
-    member.method = 0x33;
-    fixture::ArchiveBuilder().add(member).writeTo(path);
-    double callSeconds = bestSeconds(5, [&] {
-        uint8_t* out = nullptr;
-        uint32_t size = 0;
-        if (!extractArchiveMember(&out, &size, "data/mixed.bin", path.c_str(), "")) {
-            std::fprintf(stderr, "bench_archive: extraction failed\n");
-            std::exit(1);
-        }
-        std::free(out);
-    });
-    std::remove(path.c_str());
-    std::printf("%-28s %6.2f MiB  extractArchiveMember %7.1f MB/s (file, 1 MiB window, unpack, CRC-32)\n",
-                "text + image, whole call", double(mixed.size()) / 1048576.0, mbPerSecond(mixed.size(), callSeconds));
-    std::printf("summary: unpack %.1f MB/s, zlib inflate %.1f MB/s, ratio %.2f\n", main.unpack, main.zlib,
-                main.unpack / main.zlib);
+    // The whole call as the show makes it (open, walk, unpack, CRC-32),
+    // beside zlib's inflate of the same bytes measured above.
+    auto wholeCall = [](const char* what, const Bytes& data, const Bytes& packed, const Figures& f) {
+        std::string path =
+            std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/bench_archive.rar";
+        fixture::Member member;
+        member.name = "data/member.bin";
+        member.data = data;
+        member.packed = packed;
+        member.method = archive_format::kMethodStored + 3;
+        fixture::ArchiveBuilder().add(member).writeTo(path);
+        double seconds = bestSeconds(5, [&] {
+            uint8_t* out = nullptr;
+            uint32_t size = 0;
+            if (!extractArchiveMember(&out, &size, "data/member.bin", path.c_str(), "")) {
+                std::fprintf(stderr, "bench_archive: extraction failed\n");
+                std::exit(1);
+            }
+            std::free(out);
+        });
+        std::remove(path.c_str());
+        double call = mbPerSecond(data.size(), seconds);
+        std::printf("%-28s %6.2f MiB  extractArchiveMember %7.1f MB/s (file, window, unpack, CRC-32)  "
+                    "zlib inflate %7.1f MB/s  ratio %.2f\n",
+                    what, double(data.size()) / 1048576.0, call, f.zlib, call / f.zlib);
+        return Figures{call, f.zlib};
+    };
+    Figures binaryCall{0, 0};
+    if (binaryFigures.zlib > 0)
+        binaryCall = wholeCall("binary, whole call", binary, binaryPacked, binaryFigures);
+
+    auto summary = [](const char* what, const Figures& f) {
+        if (f.zlib > 0)
+            std::printf("summary %-20s unpack %7.1f MB/s  zlib inflate %7.1f MB/s  ratio %.2f\n", what, f.unpack,
+                        f.zlib, f.unpack / f.zlib);
+    };
+    summary("binary", binaryFigures);
+    summary("binary (whole call)", binaryCall);
+    summary("text", textFigures);
+    summary("pictures", pictureFigures);
     return 0;
 }

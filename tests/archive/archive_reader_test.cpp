@@ -9,12 +9,16 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "archive/archive_reader.h"
 #include "archive/debug_log.h"
+#include "tools/inspect/sha256.h"
 #include "tests/archive/support/archive_fixture.h"
 
 using namespace fixture;
+using namespace archive_format;
 namespace fs = std::filesystem;
 
 namespace {
@@ -130,16 +134,16 @@ TEST_F(ArchiveReaderTest, MarkersMainHeadersAndBlocks)
         {"main header longer than 13 bytes",
          ArchiveBuilder(0x0002, ArchiveBuilder::Marker::Standard, 21).add(member()), 1, "Extracted 7 Bytes."},
         {"unknown blocks skipped, with and without added data",
-         ArchiveBuilder().block(0x75, 0x8000, 20, Bytes(33, 0xEE)).block(0x76, 0, 9).add(member()), 1,
+         ArchiveBuilder().block(0x75, kHasAddedData, 20, Bytes(33, 0xEE)).block(0x76, 0, 9).add(member()), 1,
          "Extracted 7 Bytes."},
-        {"block 0x77 refused", ArchiveBuilder().add(stored("x", {})).block(0x77, 0x8000, 32, Bytes(4)).add(member()),
+        {"sub-block refused", ArchiveBuilder().add(stored("x", {})).block(kSubBlock, kHasAddedData, 32, Bytes(4)).add(member()),
          0, "Sorry, sub-headers not supported."},
         {"old format", ArchiveBuilder(0, ArchiveBuilder::Marker::Old).add(member()), 0,
          "Attention: format as OLD detected! Can't handel archive!"},
         {"unknown marker", ArchiveBuilder(0, ArchiveBuilder::Marker::Unknown).add(member()), 0,
          "unknown archive type (only plain RAR supported (normal and solid archives), SFX and Volumes are NOT "
          "supported!)"},
-        {"huge added size ends the walk", ArchiveBuilder().block(0x75, 0x8000, 7, {}, 0xFFFFFFF0u).add(member()), 0,
+        {"huge added size ends the walk", ArchiveBuilder().block(0x75, kHasAddedData, 7, {}, 0xFFFFFFF0u).add(member()), 0,
          "Error - couldn't extract >A\\B.BIN<"},
         {"header size below 7 ends the walk", ArchiveBuilder().block(0x75, 0, 6).add(member()), 0,
          "Error - couldn't extract >A\\B.BIN<"},
@@ -231,7 +235,7 @@ TEST_F(ArchiveReaderTest, CompressedAndSolidMembers)
     TestEncoder::Options audio;
     audio.audio = true;
     audio.channels = 2;
-    ArchiveBuilder solid(0x0008);
+    ArchiveBuilder solid(kMainSolid);
     solid.add(compressed("one.txt", one, encoder))
         .add(stored("between.bin", bytesOf("stored in a solid run")))
         .add(compressed("two.txt", two, encoder, true))
@@ -255,22 +259,67 @@ TEST_F(ArchiveReaderTest, CompressedAndSolidMembers)
     // A first member that carries the solid flag is a fresh start.
     TestEncoder e3;
     Member first = compressed("first.txt", one, e3);
-    first.flags |= 0x0010;
-    EXPECT_EQ(extract(write(ArchiveBuilder(0x0008).add(first), "first.rar"), "first.txt").data, one);
+    first.flags |= kMemberSolid;
+    EXPECT_EQ(extract(write(ArchiveBuilder(kMainSolid).add(first), "first.rar"), "first.txt").data, one);
+}
+
+// Each call has its own file, window, unpacker and cipher: two solid
+// extractions (one enciphered) running at once both come out whole.
+TEST_F(ArchiveReaderTest, ExtractionsAtOnceShareNothing)
+{
+    struct Job {
+        std::string path;
+        const char* member;
+        const char* password;
+        Bytes data;
+        int good = 0;
+    };
+    auto solidPair = [&](const char* name, const Bytes& first, const Bytes& second, const char* password) {
+        TestEncoder encoder;
+        Member a = compressed("a", first, encoder);
+        Member b = compressed("b", second, encoder, true);
+        if (password) {
+            encipher(a, password);
+            encipher(b, password);
+        }
+        return write(ArchiveBuilder(kMainSolid).add(a).add(b), name);
+    };
+    Job jobs[2] = {
+        {solidPair("text.rar", sampleText(300000, 7), sampleText(200000, 8), nullptr), "b", "", sampleText(200000, 8)},
+        {solidPair("image.rar", sampleImage(300000, 9), sampleImage(250000, 3), "sesame"), "b", "sesame",
+         sampleImage(250000, 3)},
+    };
+    extract(jobs[0].path, "a"); // the log's first-call step, before the threads
+    std::vector<std::thread> threads;
+    for (Job& job : jobs)
+        threads.emplace_back([&job] {
+            for (int round = 0; round < 4; ++round) {
+                uint8_t* data = nullptr;
+                uint32_t size = 0;
+                if (extractArchiveMember(&data, &size, job.member, job.path.c_str(), job.password) &&
+                    Bytes(data, data + size) == job.data)
+                    ++job.good;
+                std::free(data);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const Job& job : jobs)
+        EXPECT_EQ(job.good, 4) << job.path;
 }
 
 TEST_F(ArchiveReaderTest, ExhaustedCompressedMemberFailsQuickly)
 {
     std::vector<uint8_t> old(1028, 0), lengths(374, 0);
-    lengths[269] = 1;
-    lengths[270] = 1;
+    lengths[kTableChangeSymbol] = 1;
+    lengths[kFirstMatchSymbol] = 1;
     lengths[298] = 1;
     BitWriter out;
     writeTables(out, lengths, false, 1, false, old, true);
     Member m;
     m.name = "m";
     m.packed = out.finish();
-    m.method = 0x33;
+    m.method = kMethodStored + 3;
     m.unpackedSizeOverride = 200u << 20;
     m.fixCrc = false;
     Result r = extract(write(ArchiveBuilder().add(m)), "m");
@@ -323,6 +372,25 @@ TEST_F(ArchiveReaderTest, EncryptedMembers)
     setDebugLogPath(logPath_.c_str());
     EXPECT_EQ(extract(write(ArchiveBuilder().add(old), "old.rar"), "old.bin", "sesame").ok, 0);
     EXPECT_NE(log().find("- Old Crypt() not supported!\n"), std::string::npos);
+}
+
+// An archive made by another archiver (2.x, LZ, enciphered): only the
+// format's own key set-up gives the bytes whose CRC the header holds.
+TEST_F(ArchiveReaderTest, MemberEncipheredByAnotherArchiver)
+{
+    const std::string path = std::string(ARCHIVE_TEST_DATA) + "/rar20-password-compressed.rar";
+    Result r = extract(path, "secret.txt", "password");
+    ASSERT_EQ(r.ok, 1) << log();
+    EXPECT_EQ(r.size, 87u);
+    EXPECT_EQ(crc32Of(r.data), 0x967E05A2u);
+    EXPECT_EQ(sha256Hex(r.data.data(), r.data.size()),
+              "5f512316b5a4d27c6563b83299c5dd7061fc0c4ee6969a4483363b836c2d6951");
+    for (const char* wrong : {"Password", "passwor", ""}) {
+        Result bad = extract(path, "SECRET.TXT", wrong);
+        EXPECT_EQ(bad.ok, 0) << wrong;
+        EXPECT_TRUE(bad.nullData) << wrong;
+    }
+    EXPECT_NE(log().find("CRC32 error - file couldn't be decompressed correctly!"), std::string::npos);
 }
 
 TEST_F(ArchiveReaderTest, OverlongArgumentsFailWithALogLine)

@@ -66,10 +66,10 @@ TEST_F(MegadataTool, ListShowsEveryMemberAsStored)
 {
     TestEncoder encoder;
     Bytes text = sampleText(5000, 1);
-    ArchiveBuilder archive(0x0008);
+    ArchiveBuilder archive(archive_format::kMainSolid);
     archive.add(compressed("data\\intro.txt", text, encoder))
         .add(stored("3ds/torus.3ds", bytesOf("mesh")))
-        .block(0x77, 0x8000, 32, Bytes(5));
+        .block(archive_format::kSubBlock, archive_format::kHasAddedData, 32, Bytes(5));
     archive.writeTo(path("a.rar"));
     Result r = run("list a.rar");
     EXPECT_EQ(r.status, 0) << r.err;

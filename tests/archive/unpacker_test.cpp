@@ -11,6 +11,7 @@
 #include "tests/archive/support/archive_fixture.h"
 
 using namespace fixture;
+using namespace archive_format;
 
 namespace {
 
@@ -62,11 +63,11 @@ Bytes text(const char* s)
 std::vector<uint8_t> lzLengths(std::initializer_list<std::pair<uint32_t, uint8_t>> literal,
                                std::initializer_list<std::pair<uint32_t, uint8_t>> distance = {})
 {
-    std::vector<uint8_t> lengths(374, 0);
+    std::vector<uint8_t> lengths(kLzTableSize, 0);
     for (auto [symbol, length] : literal)
         lengths[symbol] = length;
     for (auto [symbol, length] : distance)
-        lengths[298 + symbol] = length;
+        lengths[kLiteralSymbols + symbol] = length;
     return lengths;
 }
 
@@ -100,21 +101,21 @@ TEST(DecodeTable, LookupDecodingReturnsWhatTheLimitScanReturnsForEveryInput)
     cases.push_back({"over-subscribed code", {1, 1, 1, 2, 2, 3}});
     cases.push_back({"no code at all", std::vector<uint8_t>(19, 0)});
     cases.push_back({"one symbol", {0, 0, 0, 7}});
-    std::vector<uint8_t> deep(298, 0);
+    std::vector<uint8_t> deep(kLiteralSymbols, 0);
     for (uint32_t s = 0; s < 15; ++s)
         deep[s * 19] = uint8_t(s + 1); // lengths 1..15, the last leaves one code free
     deep[297] = 15;
     cases.push_back({"lengths 1 to 15", deep});
     uint32_t state = 7;
     for (int r = 0; r < 4; ++r) {
-        std::vector<uint8_t> random(r % 2 ? 48 : 298);
+        std::vector<uint8_t> random(r % 2 ? kDistanceSymbols : kLiteralSymbols);
         for (uint8_t& l : random) {
             state = state * 1103515245u + 12345u;
             l = uint8_t((state >> 16) % 16);
         }
         cases.push_back({"random lengths (mostly over-subscribed)", random});
     }
-    std::vector<uint64_t> freq(298);
+    std::vector<uint64_t> freq(kLiteralSymbols);
     for (size_t s = 0; s < freq.size(); ++s)
         freq[s] = 1 + (s * s * 7919) % 100000;
     cases.push_back({"Huffman code of a skewed alphabet", huffmanLengths(freq)});
@@ -144,21 +145,21 @@ TEST(DecodeTable, LookupDecodingReturnsWhatTheLimitScanReturnsForEveryInput)
 
 TEST(DecodeTable, CanonicalCodesDecodeToTheirSymbols)
 {
-    std::vector<uint64_t> freq(298);
+    std::vector<uint64_t> freq(kLiteralSymbols);
     for (size_t s = 0; s < freq.size(); ++s)
         freq[s] = (s % 5 == 0) ? 0 : 1 + (s * 31337) % 5000;
     std::vector<uint8_t> lengths = huffmanLengths(freq);
     CanonicalCode code(lengths);
     BitWriter out;
     std::vector<uint32_t> sent;
-    for (uint32_t s = 0; s < 298; ++s) {
+    for (uint32_t s = 0; s < kLiteralSymbols; ++s) {
         if (lengths[s]) {
             code.put(out, s);
             sent.push_back(s);
         }
     }
     DecodeTable table;
-    Unpacker::buildDecodeTable(lengths.data(), table, 298);
+    Unpacker::buildDecodeTable(lengths.data(), table, kLiteralSymbols);
     MemorySource source(out.finish());
     Unpacker unpacker;
     unpacker.startBitInput(source);
@@ -169,12 +170,12 @@ TEST(DecodeTable, CanonicalCodesDecodeToTheirSymbols)
 TEST(DecodeTable, DamagedCodeNeverReturnsASymbolOfAnEarlierTable)
 {
     DecodeTable table;
-    std::vector<uint8_t> full(298, 9); // every symbol present
-    Unpacker::buildDecodeTable(full.data(), table, 298);
-    std::vector<uint8_t> sparse(298, 0);
+    std::vector<uint8_t> full(kLiteralSymbols, 9); // every symbol present
+    Unpacker::buildDecodeTable(full.data(), table, kLiteralSymbols);
+    std::vector<uint8_t> sparse(kLiteralSymbols, 0);
     sparse[200] = 2; // one code: 00; everything else unassigned
-    Unpacker::buildDecodeTable(sparse.data(), table, 298);
-    for (uint32_t i = 1; i < 298; ++i)
+    Unpacker::buildDecodeTable(sparse.data(), table, kLiteralSymbols);
+    for (uint32_t i = 1; i < kLiteralSymbols; ++i)
         ASSERT_EQ(table.symbols[i], 0) << i;
     Unpacker unpacker;
     // 0x400A scans to length 15 and list entry 6: empty now, symbol 6 before.
@@ -273,13 +274,13 @@ TEST(UnpackStream, TableWithBit4000AddsToTheOldLengthsModulo16)
     std::vector<uint8_t> old(1028, 0);
     BitWriter out;
     // First table: 'a' = 0, 269 (new tables) = 1.
-    writeTables(out, lzLengths({{'a', 1}, {269, 1}}), false, 1, false, old, true);
+    writeTables(out, lzLengths({{'a', 1}, {kTableChangeSymbol, 1}}), false, 1, false, old, true);
     out.put(0b0, 1); // 'a'
     out.put(0b1, 1); // new tables
     // Second table as changes: 'a' 1 + 15 = 0 (mod 16), 'b' 0 + 2, 269 stays 1.
     // Codes now: 269 = 0, 'b' = 10. Read from zeros instead, 'b' would be
     // 00 and 'a' would have 15 bits: the 10 below would not decode to 'b'.
-    writeTables(out, lzLengths({{'b', 2}, {269, 1}}), false, 1, true, old, true);
+    writeTables(out, lzLengths({{'b', 2}, {kTableChangeSymbol, 1}}), false, 1, true, old, true);
     out.put(0b10, 2); // 'b'
     UnpackRun run;
     EXPECT_EQ(run.unpack(out.finish(), 2), text("ab"));
@@ -290,7 +291,7 @@ TEST(UnpackStream, Symbol256AfterATableChangeRepeatsTheLastMatch)
     std::vector<uint8_t> old(1028, 0);
     BitWriter out;
     // 'x' 00, length-3 match (270) 01, new tables 10; distance 1 has code 0.
-    writeTables(out, lzLengths({{'x', 2}, {269, 2}, {270, 2}}, {{0, 1}}), false, 1, false, old, true);
+    writeTables(out, lzLengths({{'x', 2}, {kTableChangeSymbol, 2}, {kFirstMatchSymbol, 2}}, {{0, 1}}), false, 1, false, old, true);
     out.put(0b00, 2);    // 'x'
     out.put(0b10, 2);    // length 3 ...
     out.put(0b0, 1);     // ... distance 1: "xxxx"
@@ -327,7 +328,7 @@ TEST(UnpackStream, ShortMatchesAndOldDistances)
     auto lengths = lzLengths({{'a', 3}, {'b', 3}, {'c', 3}, {'d', 3}, {261, 3}, {257, 3}});
     lengths[346 + 1] = 1; // repeat-length slot 1: base 1 + 2 = 3 bytes
     writeTables(out, lengths, false, 1, false, old, true);
-    CanonicalCode code(std::vector<uint8_t>(lengths.begin(), lengths.begin() + 298));
+    CanonicalCode code(std::vector<uint8_t>(lengths.begin(), lengths.begin() + kLiteralSymbols));
     for (char c : {'a', 'b', 'c', 'd'})
         code.put(out, uint32_t(c));
     code.put(out, 261);
@@ -345,7 +346,7 @@ TEST(UnpackStream, ExhaustedInputEndsTheMember)
     // decoding a huge size from nothing.
     std::vector<uint8_t> old(1028, 0);
     BitWriter out;
-    writeTables(out, lzLengths({{269, 1}, {270, 1}}, {{0, 1}}), false, 1, false, old, true);
+    writeTables(out, lzLengths({{kTableChangeSymbol, 1}, {kFirstMatchSymbol, 1}}, {{0, 1}}), false, 1, false, old, true);
     UnpackRun run;
     Bytes got = run.unpack(out.finish(), 64u << 20, false, false);
     EXPECT_TRUE(got.empty());

@@ -58,24 +58,16 @@ TEST_P(LsarCheck, ListsAndTestsEveryMember)
         }
     }
 
+    // Enciphered modes too: lsar deciphers with the password and checks every CRC.
     const std::string archive = quoted(packed.archive.string());
-    if (mode.settings.password.empty()) {
-        const CommandResult test = run("lsar -t " + archive);
-        EXPECT_EQ(test.status, 0) << test.output;
-        EXPECT_NE(test.output.find(std::to_string(corpus.size()) + " passed, 0 failed."), std::string::npos)
-            << test.output;
-    } else {
-        // This system's block cipher is not the one lsar deciphers with, so
-        // enciphered members are only listed here; the archive reader's round
-        // trips check their contents.
-        const CommandResult list = run("lsar -l -p " + quoted(mode.settings.password) + " " + archive);
-        EXPECT_EQ(list.status, 0) << list.output;
-        for (const CorpusFile& file : corpus)
-            EXPECT_NE(list.output.find(file.name), std::string::npos) << file.name << "\n" << list.output;
-    }
+    const std::string password =
+        mode.settings.password.empty() ? std::string() : "-p " + quoted(mode.settings.password) + " ";
+    const CommandResult test = run("lsar -t " + password + archive);
+    EXPECT_EQ(test.status, 0) << test.output;
+    EXPECT_NE(test.output.find(std::to_string(corpus.size()) + " passed, 0 failed."), std::string::npos)
+        << test.output;
     // Sizes as lsar reads them from the headers.
-    const CommandResult listing = run("lsar -j " + (mode.settings.password.empty() ? std::string() :
-                                      "-p " + quoted(mode.settings.password) + " ") + archive);
+    const CommandResult listing = run("lsar -j " + password + archive);
     for (const CorpusFile& file : corpus)
         EXPECT_NE(listing.output.find("\"XADFileSize\": " + std::to_string(file.bytes.size()) + ","),
                   std::string::npos)
@@ -107,7 +99,7 @@ TEST(LsarCheckSolid, ModeChangesAcrossMembers)
     EXPECT_TRUE(packed.members[1].audio);
     EXPECT_FALSE(packed.members[2].audio || packed.members[2].stored);
     EXPECT_FALSE(packed.members[3].stored); // solid streams store nothing
-    EXPECT_EQ(packed.members[3].flags & 0x0010, 0x0010);
+    EXPECT_EQ(packed.members[3].flags & archive_format::kMemberSolid, archive_format::kMemberSolid);
     EXPECT_TRUE(packed.members[4].audio);
     const CommandResult test = run("lsar -t " + quoted(packed.archive.string()));
     EXPECT_EQ(test.status, 0) << test.output;

@@ -69,7 +69,7 @@ TEST_P(RoundTrip, EveryMemberComesBackByteForByte)
         // The solid flag: on every member after the first, except on the
         // compressed member that starts the stream.
         if (mode.settings.solid) {
-            EXPECT_EQ((m.flags & 0x0010) != 0, m.stored ? i > 0 : compressedBefore) << name;
+            EXPECT_EQ((m.flags & archive_format::kMemberSolid) != 0, m.stored ? i > 0 : compressedBefore) << name;
         }
         compressedBefore = compressedBefore || !m.stored;
         if (mode.settings.solid && i == 0) {

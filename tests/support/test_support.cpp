@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "archive/crc32.h"
+#include "archive/format.h"
 
 namespace test_support {
 
@@ -28,26 +29,26 @@ void putHeader(Bytes& out, const Bytes& headerAfterCrc)
 
 Bytes buildStoredArchive(const std::vector<std::pair<std::string, Bytes>>& members)
 {
-    initCrcTable();
-    Bytes out = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+    using namespace archive_format;
+    Bytes out(kMarker, kMarker + kMarkerSize);
     Bytes main;
-    put(main, 0x73, 1); // main header
-    put(main, 0, 2);    // flags: not solid
-    put(main, 13, 2);   // header size
-    put(main, 0, 6);    // reserved
+    put(main, kMainBlock, 1);
+    put(main, 0, 2); // flags: not solid
+    put(main, main_header::kSize, 2);
+    put(main, 0, 6); // reserved
     putHeader(out, main);
     for (const auto& [name, data] : members) {
         Bytes header;
-        put(header, 0x74, 1);   // file header
-        put(header, 0x8000, 2); // data follows
-        put(header, 32 + name.size(), 2);
+        put(header, kMemberBlock, 1);
+        put(header, kHasAddedData, 2);
+        put(header, block_header::kSize + name.size(), 2);
         put(header, data.size(), 4); // packed size
         put(header, data.size(), 4); // unpacked size
         put(header, 2, 1);           // host system
         put(header, ~crc32Update(0xFFFFFFFFu, data.data(), data.size()), 4);
         put(header, 0, 4);    // time
-        put(header, 20, 1);   // version needed
-        put(header, 0x30, 1); // method: stored
+        put(header, kMaxVersion, 1);
+        put(header, kMethodStored, 1);
         put(header, name.size(), 2);
         put(header, 0x20, 4); // attributes
         header.insert(header.end(), name.begin(), name.end());

@@ -10,6 +10,7 @@
 #include "archive/archive_listing.h"
 #include "archive/archive_reader.h"
 #include "archive/debug_log.h"
+#include "archive/format.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ int runList(int argc, char** argv)
     size_t members = 0;
     uint64_t packed = 0, unpacked = 0;
     for (const ArchiveEntry& e : listing.entries) {
-        if (e.type != 0x74) {
+        if (e.type != archive_format::kMemberBlock) {
             std::printf("%10u %10s  %-6s  %3s  %-6s  (sub-block 0x%02X: the reader refuses the archive from here)\n",
                         e.packedSize, "-", "-", "-", flagsText(e.flags).c_str(), e.type);
             continue;
@@ -126,7 +127,7 @@ int runList(int argc, char** argv)
     }
     std::printf("%zu members, %llu bytes packed, %llu bytes unpacked%s\n", members,
                 static_cast<unsigned long long>(packed), static_cast<unsigned long long>(unpacked),
-                (listing.mainFlags & 0x0008) ? ", solid" : "");
+                (listing.mainFlags & archive_format::kMainSolid) ? ", solid" : "");
     return 0;
 }
 
@@ -151,7 +152,7 @@ int runTest(int argc, char** argv)
     }
     size_t passed = 0, failed = 0;
     for (const ArchiveEntry& e : listing.entries) {
-        if (e.type != 0x74)
+        if (e.type != archive_format::kMemberBlock)
             continue;
         uint8_t* data = nullptr;
         uint32_t size = 0;

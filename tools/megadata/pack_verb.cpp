@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/format.h"
 #include "tools/rar_writer/pack_job.h"
 
 namespace {
@@ -114,7 +115,7 @@ int runPack(int argc, char** argv)
                         member.packedSize, how);
             if (member.audio)
                 std::printf(" %d", member.channels);
-            std::printf("  %s%s\n", input.name.c_str(), member.flags & 0x0010 ? " (solid)" : "");
+            std::printf("  %s%s\n", input.name.c_str(), member.flags & archive_format::kMemberSolid ? " (solid)" : "");
         }
         const Clock::time_point now = Clock::now();
         if (now - lastReport < std::chrono::seconds(1) || done == inputs.size())

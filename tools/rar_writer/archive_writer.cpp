@@ -5,25 +5,20 @@
 
 #include "archive/cipher.h"
 #include "archive/crc32.h"
+#include "archive/format.h"
 
 namespace {
 
-constexpr uint8_t kMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-constexpr uint8_t kMainHeaderType = 0x73;
-constexpr uint8_t kMemberType = 0x74;
-constexpr uint16_t kMainSolid = 0x0008;
+using namespace archive_format;
 
-constexpr uint16_t kFlagEncrypted = 0x0004;
-constexpr uint16_t kFlagSolid = 0x0010;      // continues the previous member's unpack state
-constexpr uint16_t kFlagDataFollows = 0x8000; // packed-size bytes of data follow the header
-
-constexpr uint8_t kVersionNeeded = 20;
-constexpr uint8_t kMethodStored = 0x30;
+// What this packer writes in every member: the version the reader and the
+// cipher need.
+constexpr uint8_t kVersionNeeded = kMaxVersion;
+static_assert(kVersionNeeded >= kCipherVersion);
 // A fixed file time (1 January 1980, 00:00 in the DOS format) keeps the
 // output the same from run to run.
 constexpr uint32_t kFileTime = 0x00210000;
 constexpr uint32_t kAttributeArchive = 0x20;
-constexpr size_t kCipherBlock = 16;
 
 void put16(uint8_t* p, uint32_t v)
 {
@@ -44,9 +39,10 @@ uint32_t fileCrc(const uint8_t* data, size_t size)
 // Enciphers whole 16-byte blocks in place with keys set up for one member.
 void encipher(std::vector<uint8_t>& bytes, const std::string& password)
 {
-    setCryptKeys(password.c_str());
-    for (size_t i = 0; i + kCipherBlock <= bytes.size(); i += kCipherBlock)
-        encryptBlock(bytes.data() + i);
+    Cipher cipher;
+    cipher.setCryptKeys(password.c_str());
+    for (size_t i = 0; i + kCipherBlockSize <= bytes.size(); i += kCipherBlockSize)
+        cipher.encryptBlock(bytes.data() + i);
 }
 
 } // namespace
@@ -55,12 +51,12 @@ ArchiveWriter::ArchiveWriter(const PackSettings& settings) : settings_(settings)
 
 std::vector<uint8_t> ArchiveWriter::archiveStart() const
 {
-    std::vector<uint8_t> out(kMarker, kMarker + 7);
-    uint8_t header[13] = {};
-    header[2] = kMainHeaderType;
-    put16(header + 3, settings_.solid ? kMainSolid : 0);
-    put16(header + 5, sizeof header);
-    put16(header, ~crc32Update(0xFFFFFFFFu, header + 2, sizeof header - 2) & 0xFFFF);
+    std::vector<uint8_t> out(kMarker, kMarker + kMarkerSize);
+    uint8_t header[main_header::kSize] = {};
+    header[main_header::kType] = kMainBlock;
+    put16(header + main_header::kFlags, settings_.solid ? kMainSolid : 0);
+    put16(header + main_header::kHeaderSize, sizeof header);
+    put16(header + main_header::kHeaderCrc, ~crc32Update(0xFFFFFFFFu, header + 2, sizeof header - 2) & 0xFFFF);
     out.insert(out.end(), header, header + sizeof header);
     return out;
 }
@@ -68,14 +64,14 @@ std::vector<uint8_t> ArchiveWriter::archiveStart() const
 std::vector<uint8_t> ArchiveWriter::memberBlock(const std::string& name, const uint8_t* data, size_t size)
 {
     const bool encrypted = !settings_.password.empty();
-    const size_t align = encrypted ? kCipherBlock : 1;
+    const size_t align = encrypted ? kCipherBlockSize : 1;
     // Stored data is enciphered in whole blocks too; the last one is padded.
     const size_t storedSize = (size + align - 1) / align * align;
 
     last_ = MemberInfo{};
     std::vector<uint8_t> packed;
     bool stored = true;
-    uint16_t flags = kFlagDataFollows | (encrypted ? kFlagEncrypted : 0);
+    uint16_t flags = kHasAddedData | (encrypted ? kMemberEncrypted : 0);
     if (!settings_.store && size > 0) {
         // A member that continues the stream carries the solid flag; the first
         // compressed member of a solid archive starts it.
@@ -88,7 +84,7 @@ std::vector<uint8_t> ArchiveWriter::memberBlock(const std::string& name, const u
         if (packed.size() < storedSize || settings_.solid) {
             stored = false;
             if (continues)
-                flags |= kFlagSolid;
+                flags |= kMemberSolid;
             last_.audio = encoder_.lastMemberWasAudio();
             last_.channels = encoder_.lastMemberChannels();
         } else {
@@ -100,31 +96,32 @@ std::vector<uint8_t> ArchiveWriter::memberBlock(const std::string& name, const u
         packed.assign(data, data + size);
         packed.resize(storedSize, 0);
         if (settings_.solid && members_ > 0)
-            flags |= kFlagSolid;
+            flags |= kMemberSolid;
     }
     if (encrypted)
         encipher(packed, settings_.password);
 
     const size_t nameLength = std::min(name.size(), kMaxNameLength);
-    std::vector<uint8_t> out(32 + nameLength + packed.size());
+    namespace b = block_header;
+    std::vector<uint8_t> out(b::kSize + nameLength + packed.size());
     uint8_t* h = out.data();
-    h[2] = kMemberType;
-    put16(h + 3, flags);
-    put16(h + 5, static_cast<uint32_t>(32 + nameLength));
-    put32(h + 7, static_cast<uint32_t>(packed.size()));
-    put32(h + 11, static_cast<uint32_t>(size));
-    h[15] = 0; // host system
-    put32(h + 16, fileCrc(data, size));
-    put32(h + 20, kFileTime);
-    h[24] = kVersionNeeded;
-    h[25] = stored ? kMethodStored : static_cast<uint8_t>(kMethodStored + std::clamp(settings_.level, 1, 5));
-    put16(h + 26, static_cast<uint32_t>(nameLength));
-    put32(h + 28, kAttributeArchive);
-    std::memcpy(h + 32, name.data(), nameLength);
-    uint32_t crc = crc32Update(0xFFFFFFFFu, h + 2, 30);
-    crc = crc32Update(crc, h + 32, nameLength);
-    put16(h, ~crc & 0xFFFF);
-    std::copy(packed.begin(), packed.end(), out.begin() + 32 + nameLength);
+    h[b::kType] = kMemberBlock;
+    put16(h + b::kFlags, flags);
+    put16(h + b::kHeaderSize, static_cast<uint32_t>(b::kSize + nameLength));
+    put32(h + b::kPackedSize, static_cast<uint32_t>(packed.size()));
+    put32(h + b::kUnpackedSize, static_cast<uint32_t>(size));
+    h[b::kHostSystem] = 0; // MS-DOS
+    put32(h + b::kFileCrc, fileCrc(data, size));
+    put32(h + b::kFileTime, kFileTime);
+    h[b::kVersionNeeded] = kVersionNeeded;
+    h[b::kMethod] = stored ? kMethodStored : static_cast<uint8_t>(kMethodStored + std::clamp(settings_.level, 1, 5));
+    put16(h + b::kNameSize, static_cast<uint32_t>(nameLength));
+    put32(h + b::kAttributes, kAttributeArchive);
+    std::memcpy(h + b::kSize, name.data(), nameLength);
+    uint32_t crc = crc32Update(0xFFFFFFFFu, h + 2, b::kSize - 2);
+    crc = crc32Update(crc, h + b::kSize, nameLength);
+    put16(h + b::kHeaderCrc, ~crc & 0xFFFF);
+    std::copy(packed.begin(), packed.end(), out.begin() + b::kSize + nameLength);
 
     ++members_;
     last_.stored = stored;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/format.h"
 #include "tools/rar_writer/rar20_encoder.h"
 
 struct PackSettings {
@@ -19,9 +20,9 @@ struct PackSettings {
 
 class ArchiveWriter {
 public:
-    static constexpr size_t kMaxNameLength = 259;       // the reader cuts names longer than this
-    static constexpr size_t kMaxPasswordLength = 255;   // the reader's password buffer
-    static constexpr size_t kMaxMemberSize = 256u << 20; // the reader refuses larger members
+    static constexpr size_t kMaxNameLength = archive_format::kMaxNameLength; // the reader cuts longer names
+    static constexpr size_t kMaxPasswordLength = archive_format::kMaxPasswordLength;
+    static constexpr size_t kMaxMemberSize = archive_format::kMaxUnpackedSize; // the reader refuses larger members
 
     explicit ArchiveWriter(const PackSettings& settings);
 

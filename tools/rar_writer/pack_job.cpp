@@ -6,6 +6,8 @@
 #include <map>
 #include <system_error>
 
+#include "archive/format.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -15,12 +17,8 @@ namespace {
 std::string matchKey(const std::string& name)
 {
     std::string key = name;
-    for (char& c : key) {
-        if (c == '\\' || c == '/')
-            c = '_';
-        else if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : key)
+        c = static_cast<char>(archive_format::nameKeyByte(static_cast<uint8_t>(c)));
     return key;
 }
 

@@ -4,69 +4,21 @@
 #include <cmath>
 #include <limits>
 
-#include "archive/lz_tables.h"
+#include "archive/format.h"
 #include "tools/rar_writer/bit_writer.h"
 #include "tools/rar_writer/huffman_code.h"
+#include "tools/rar_writer/lz_parser.h"
 
 namespace {
 
-// Symbol layout of the unpacker's tables.
-constexpr int kMainSymbols = 298;   // literals, 256 repeat, 257..260 old distances, 261..268 short, 269 tables, 270.. matches
-constexpr int kDistSymbols = 48;
-constexpr int kRepSymbols = 28;
-constexpr int kLzTableSize = kMainSymbols + kDistSymbols + kRepSymbols; // 374
-constexpr int kAudioSymbols = 257;  // 256 deltas and the table change
-constexpr int kBitLengthSymbols = 19;
-constexpr int kMaxCodeLength = 15;
+using namespace archive_format;
 
-constexpr int kRepeatLastSymbol = 256;
-constexpr int kFirstOldDistanceSymbol = 257;
-constexpr int kFirstShortSymbol = 261;
-constexpr int kTableChangeSymbol = 269;
-constexpr int kFirstMatchSymbol = 270;
-constexpr int kAudioTableChangeSymbol = 256;
+// Signed counts for the loops over the tables.
+constexpr int kMainSymbols = int(kLiteralSymbols);
+constexpr int kDistSymbols = int(kDistanceSymbols);
 
-using namespace lz_tables;
-
-// Longest match the unpacker can produce: length slot 27 at its largest
-// (224 + 31) plus 3, plus the two far-distance increments.
-constexpr uint32_t kMaxMatch = 260;
-
-// A new match (symbols 270..297) codes its length less 3 and less one for each
-// of the distance thresholds 0x2000 and 0x40000 it reaches.
-uint32_t newMatchBonus(uint32_t distance) { return (distance >= 0x2000) + (distance >= 0x40000); }
-// An old-distance match (257..260) codes its length less 2 and less one for
-// each of the thresholds 0x101, 0x2000 and 0x40000.
-uint32_t oldMatchBonus(uint32_t distance)
-{
-    return (distance >= 0x101) + (distance >= 0x2000) + (distance >= 0x40000);
-}
-
-int lengthSlot(uint32_t value) // value 0..255
-{
-    int slot = 27;
-    while (kLengthBase[slot] > value)
-        --slot;
-    return slot;
-}
-int distanceSlot(uint32_t value) // value = distance - 1
-{
-    return static_cast<int>(std::upper_bound(kDistanceBase, kDistanceBase + 48, value) - kDistanceBase) - 1;
-}
-int shortSlot(uint32_t value) // value = distance - 1, 0..255
-{
-    int slot = 7;
-    while (kShortBase[slot] > value)
-        --slot;
-    return slot;
-}
-
-struct LevelSettings {
-    int chainDepth;     // hash-chain candidates looked at per position
-    uint32_t niceLength; // a match this long ends the search
-    bool lazy;          // look one byte ahead before taking a match
-};
-LevelSettings levelSettings(int level)
+// Match search effort by level.
+LzParser::Settings levelSettings(int level)
 {
     switch (level) {
     case 1: return {8, 32, false};
@@ -136,7 +88,7 @@ struct TableCoding {
 
 TableCoding planTable(const uint8_t* lengths, int size, const Rar20StreamState& state, bool audio, int channels)
 {
-    static const uint8_t kZeros[1028] = {};
+    static const uint8_t kZeros[kOldLengths] = {};
     auto plan = [&](bool keepOld) {
         TableCoding t;
         t.keepOld = keepOld;
@@ -258,13 +210,13 @@ std::vector<uint8_t> finishMember(BitWriter& out, const Rar20StreamState& state,
     if (state.audioMode) {
         const int c = state.currentChannel;
         const uint8_t* l = state.lengths.data() + c * kAudioSymbols;
-        for (int s = 0; s < kAudioTableChangeSymbol; ++s)
+        for (uint32_t s = 0; s < kAudioTableChangeSymbol; ++s)
             if (l[s]) {
                 out.put(book.audio[c][s], l[s]);
                 break;
             }
     } else {
-        for (int s = 0; s < kMainSymbols; ++s)
+        for (uint32_t s = 0; s < kLiteralSymbols; ++s)
             if (s != kTableChangeSymbol && state.lengths[s]) {
                 out.put(book.main[s], state.lengths[s]);
                 break;
@@ -276,99 +228,62 @@ std::vector<uint8_t> finishMember(BitWriter& out, const Rar20StreamState& state,
     return bytes;
 }
 
-} // namespace
-
-// Seed for encodeLz: price the first block with guesses, not with tables.
-const uint8_t* const kGuessedPrices = reinterpret_cast<const uint8_t*>(&kGuessedPrices);
-
-// One coded LZ event: the main symbol with its extra bits, then optionally a
-// symbol of the distance or repeat-length table with its extra bits.
-struct Rar20Encoder::Token {
-    uint16_t symbol;
-    uint8_t bitsA = 0;
-    uint8_t subTable = 0; // 0 none, 1 distance table, 2 repeat-length table
-    uint8_t sub = 0;
-    uint8_t bitsB = 0;
-    uint32_t extraA = 0;
-    uint32_t extraB = 0;
-};
-
-// Estimated bits per symbol, from the tables in force.
-struct Rar20Encoder::Prices {
-    uint16_t main[kMainSymbols];
-    uint16_t dist[kDistSymbols];
-    uint16_t rep[kRepSymbols];
-
-    void update(const Rar20StreamState& state)
+// The coding half of the LZ encoder: a block of tokens becomes (when that is
+// smaller than going on with the tables in force) a table change and new
+// tables, then the tokens' codes. Leaves the prices of the tables in force
+// and the bits per byte the stream is costing for the parser.
+class LzBlockCoder {
+public:
+    // tablesFirst: the member starts with tables, without a table change
+    // before them. firstTable, when given, receives the LZ lengths the first
+    // block went out with.
+    LzBlockCoder(Rar20StreamState& state, BitWriter& out, bool tablesFirst, LzPrices& prices,
+                 std::array<uint8_t, kLzTableSize>* firstTable)
+        : state_(state), out_(out), tablesFirst_(tablesFirst), prices_(prices), firstTable_(firstTable)
     {
-        if (!state.haveTables || state.audioMode) {
-            std::fill(main, main + 256, 8);
-            std::fill(main + 256, main + kMainSymbols, 8);
-            std::fill(dist, dist + kDistSymbols, 6);
-            std::fill(rep, rep + kRepSymbols, 5);
-            return;
-        }
-        update(state.lengths.data());
     }
 
-    void update(const uint8_t* l)
-    {
-        // A symbol without a code gets one once used; price it as rare.
-        for (int s = 0; s < kMainSymbols; ++s)
-            main[s] = l[s] ? l[s] : 12;
-        for (int s = 0; s < kDistSymbols; ++s)
-            dist[s] = l[kMainSymbols + s] ? l[kMainSymbols + s] : 9;
-        for (int s = 0; s < kRepSymbols; ++s)
-            rep[s] = l[kMainSymbols + kDistSymbols + s] ? l[kMainSymbols + kDistSymbols + s] : 8;
-    }
-
-    int cost(const Token& t) const
-    {
-        int bits = main[t.symbol] + t.bitsA + t.bitsB;
-        if (t.subTable == 1)
-            bits += dist[t.sub];
-        else if (t.subTable == 2)
-            bits += rep[t.sub];
-        return bits;
-    }
-};
-
-Rar20Encoder::Rar20Encoder(int level, Modes modes) : level_(std::clamp(level, 1, 5)), modes_(modes) {}
-
-void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& state, std::vector<uint8_t>& result,
-                            bool tablesFirst, size_t blockAlign, const uint8_t* seedLengths,
-                            std::array<uint8_t, kLzTableSize>* firstTable)
-{
-    const LevelSettings settings = levelSettings(level_);
-    constexpr size_t kBlockTokens = 0x4000;
-    const uint8_t* h = window_.history();
-    const uint32_t end = start + size;
-
-    BitWriter out;
-    Prices prices;
-    if (seedLengths == kGuessedPrices)
-        prices.update(Rar20StreamState{});
-    else if (seedLengths)
-        prices.update(seedLengths);
-    else
-        prices.update(state);
-    std::vector<Token> tokens;
-    tokens.reserve(kBlockTokens);
-    bool firstBlock = true;
     // Bits per input byte of the blocks so far: what an uncovered byte costs.
-    double bitsPerByte = 2.0;
-    size_t blockBytes = 0;
+    double bitsPerByte() const { return bitsPerByte_; }
 
-    auto flushBlock = [&]() {
-        const size_t bitsBefore = out.bitCount();
+    // Codes tokens, which cover blockBytes bytes of input.
+    void codeBlock(const std::vector<LzToken>& tokens, size_t blockBytes)
+    {
+        if (tokens.empty())
+            return;
+        const size_t bitsBefore = out_.bitCount();
         uint32_t counts[kLzTableSize] = {};
-        for (const Token& t : tokens) {
+        for (const LzToken& t : tokens) {
             ++counts[t.symbol];
             if (t.subTable == 1)
                 ++counts[kMainSymbols + t.sub];
             else if (t.subTable == 2)
                 ++counts[kMainSymbols + kDistSymbols + t.sub];
         }
+        chooseTables(counts);
+        const uint8_t* l = state_.lengths.data();
+        CodeBook book;
+        book.build(state_);
+        for (const LzToken& t : tokens) {
+            out_.put(book.main[t.symbol], l[t.symbol]);
+            if (t.bitsA)
+                out_.put(t.extraA, t.bitsA);
+            if (t.subTable == 1)
+                out_.put(book.dist[t.sub], l[kMainSymbols + t.sub]);
+            else if (t.subTable == 2)
+                out_.put(book.rep[t.sub], l[kMainSymbols + kDistSymbols + t.sub]);
+            if (t.bitsB)
+                out_.put(t.extraB, t.bitsB);
+        }
+        if (blockBytes)
+            bitsPerByte_ = double(out_.bitCount() - bitsBefore) / double(blockBytes);
+    }
+
+private:
+    // New tables for the block's symbol counts when they code it smaller
+    // than the tables in force, table change and table read included.
+    void chooseTables(const uint32_t* counts)
+    {
         // The table change keeps a code so that later blocks can replace the tables.
         std::vector<uint32_t> mainCounts(counts, counts + kMainSymbols);
         mainCounts[kTableChangeSymbol] = std::max(mainCounts[kTableChangeSymbol], 1u);
@@ -382,212 +297,65 @@ void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& sta
         std::copy(d.begin(), d.end(), fresh + kMainSymbols);
         std::copy(r.begin(), r.end(), fresh + kMainSymbols + kDistSymbols);
 
-        const bool mustChange = tablesFirst || !state.haveTables || state.audioMode;
-        const TableCoding plan = planTable(fresh, kLzTableSize, state, false, 1);
+        const bool mustChange = tablesFirst_ || !state_.haveTables || state_.audioMode;
+        const TableCoding plan = planTable(fresh, kLzTableSize, state_, false, 1);
         const uint64_t costFresh =
-            (tablesFirst ? 0 : tableChangeBits(state)) + plan.bits + dataBits(counts, fresh, kLzTableSize);
+            (tablesFirst_ ? 0 : tableChangeBits(state_)) + plan.bits + dataBits(counts, fresh, kLzTableSize);
         const uint64_t costKeep =
-            mustChange ? std::numeric_limits<uint64_t>::max() : dataBits(counts, state.lengths.data(), kLzTableSize);
+            mustChange ? std::numeric_limits<uint64_t>::max() : dataBits(counts, state_.lengths.data(), kLzTableSize);
         if (costFresh < costKeep) {
-            if (!tablesFirst)
-                writeTableChange(out, state);
-            writeTable(out, plan, fresh, kLzTableSize, state, false, 1);
-            tablesFirst = false;
-            prices.update(state);
-        } else if (firstBlock) {
-            prices.update(state);
+            if (!tablesFirst_)
+                writeTableChange(out_, state_);
+            writeTable(out_, plan, fresh, kLzTableSize, state_, false, 1);
+            tablesFirst_ = false;
+            prices_.update(state_);
+        } else if (firstBlock_) {
+            prices_.update(state_);
         }
-        if (firstBlock && firstTable)
-            std::copy(state.lengths.begin(), state.lengths.begin() + kLzTableSize, firstTable->begin());
-        firstBlock = false;
-        CodeBook book;
-        book.build(state);
-        const uint8_t* l = state.lengths.data();
-        for (const Token& t : tokens) {
-            out.put(book.main[t.symbol], l[t.symbol]);
-            if (t.bitsA)
-                out.put(t.extraA, t.bitsA);
-            if (t.subTable == 1)
-                out.put(book.dist[t.sub], l[kMainSymbols + t.sub]);
-            else if (t.subTable == 2)
-                out.put(book.rep[t.sub], l[kMainSymbols + kDistSymbols + t.sub]);
-            if (t.bitsB)
-                out.put(t.extraB, t.bitsB);
-        }
-        tokens.clear();
-        if (blockBytes)
-            bitsPerByte = double(out.bitCount() - bitsBefore) / double(blockBytes);
-        blockBytes = 0;
-    };
-
-    struct Choice {
-        uint32_t length = 0; // 0: take a literal
-        int savings = 0;     // bits saved against literals
-        int cost = 0;        // bits of the match
-        uint32_t distance = 0;
-        Token token{0};
-    };
-
-    // The best way to code the bytes at pos, judged by bits saved against
-    // coding them as literals with the prices in force.
-    auto findBest = [&](uint32_t pos) {
-        Choice best;
-        const uint32_t maxLength = std::min<uint32_t>(kMaxMatch, end - pos);
-        if (maxLength < 2)
-            return best;
-        int literalSum[kMaxMatch + 1];
-        uint32_t summed = 0;
-        literalSum[0] = 0;
-        auto consider = [&](uint32_t length, uint32_t distance, const Token& token) {
-            while (summed < length) {
-                literalSum[summed + 1] = literalSum[summed] + prices.main[h[pos + summed]];
-                ++summed;
-            }
-            const int savings = literalSum[length] - prices.cost(token);
-            if (savings > best.savings) {
-                best.length = length;
-                best.savings = savings;
-                best.cost = prices.cost(token);
-                best.distance = distance;
-                best.token = token;
-            }
-        };
-
-        // Symbol 256: the last match again, same length and distance.
-        if (state.lastLength && state.lastDistance && state.lastDistance <= pos &&
-            state.lastLength <= maxLength &&
-            window_.matchLength(pos, state.lastDistance, state.lastLength) == state.lastLength)
-            consider(state.lastLength, state.lastDistance, Token{kRepeatLastSymbol});
-
-        // Symbols 257..260: one of the four old distances with a new length.
-        for (uint32_t k = 1; k <= 4; ++k) {
-            const uint32_t distance = state.oldDistances[(state.oldDistanceCounter - k) & 3];
-            if (!distance || distance > pos || distance > MatchFinder::kMaxDistance)
-                continue;
-            const uint32_t bonus = oldMatchBonus(distance);
-            const uint32_t length = std::min(window_.matchLength(pos, distance, maxLength), 257 + bonus);
-            if (length < 2 + bonus)
-                continue;
-            const uint32_t value = length - 2 - bonus;
-            const int slot = lengthSlot(value);
-            Token t{static_cast<uint16_t>(kFirstOldDistanceSymbol + k - 1)};
-            t.subTable = 2;
-            t.sub = static_cast<uint8_t>(slot);
-            t.bitsB = kLengthBits[slot];
-            t.extraB = value - kLengthBase[slot];
-            consider(length, distance, t);
-        }
-
-        // Symbols 261..268: two bytes from at most 256 back.
-        if (const uint32_t entry = window_.pairHead(pos)) {
-            const uint32_t distance = pos - (entry - 1);
-            if (distance <= 256) {
-                const int slot = shortSlot(distance - 1);
-                Token t{static_cast<uint16_t>(kFirstShortSymbol + slot)};
-                t.bitsA = kShortBits[slot];
-                t.extraA = distance - 1 - kShortBase[slot];
-                consider(2, distance, t);
-            }
-        }
-
-        // Symbols 270..297: a new distance from the hash chain.
-        if (maxLength >= 3) {
-            uint32_t longest = 2;
-            int depth = settings.chainDepth;
-            for (uint32_t entry = window_.chainHead(pos); entry && depth-- > 0;) {
-                const uint32_t candidate = entry - 1;
-                const uint32_t distance = pos - candidate;
-                if (distance > MatchFinder::kMaxDistance)
-                    break;
-                if (h[candidate + longest] == h[pos + longest]) {
-                    const uint32_t length = window_.matchLength(pos, distance, maxLength);
-                    if (length > longest) {
-                        longest = length;
-                        const uint32_t bonus = newMatchBonus(distance);
-                        if (length >= 3 + bonus) {
-                            const uint32_t coded = std::min(length, 258 + bonus);
-                            const uint32_t value = coded - 3 - bonus;
-                            const int slot = lengthSlot(value);
-                            const int dslot = distanceSlot(distance - 1);
-                            Token t{static_cast<uint16_t>(kFirstMatchSymbol + slot)};
-                            t.bitsA = kLengthBits[slot];
-                            t.extraA = value - kLengthBase[slot];
-                            t.subTable = 1;
-                            t.sub = static_cast<uint8_t>(dslot);
-                            t.bitsB = kDistanceBits[dslot];
-                            t.extraB = distance - 1 - kDistanceBase[dslot];
-                            consider(coded, distance, t);
-                        }
-                        if (length >= settings.niceLength || length == maxLength)
-                            break;
-                    }
-                }
-                const uint32_t next = window_.chainNext(entry);
-                if (next >= entry)
-                    break;
-                entry = next;
-            }
-        }
-        return best;
-    };
-
-    uint32_t inserted = start;
-    auto insertUpTo = [&](uint32_t pos) {
-        for (; inserted < pos; ++inserted)
-            window_.insert(inserted);
-    };
-    auto emitLiteral = [&](uint32_t pos) {
-        tokens.push_back(Token{h[pos]});
-        ++blockBytes;
-    };
-    auto emitMatch = [&](const Choice& c) {
-        tokens.push_back(c.token);
-        blockBytes += c.length;
-        state.lastLength = c.length;
-        state.oldDistances[state.oldDistanceCounter & 3] = c.distance;
-        ++state.oldDistanceCounter;
-        state.lastDistance = c.distance;
-    };
-
-    uint32_t pos = start;
-    Choice pending;
-    bool havePending = false;
-    while (pos < end) {
-        insertUpTo(pos);
-        Choice current = havePending ? pending : findBest(pos);
-        havePending = false;
-        if (current.length && settings.lazy && current.length < settings.niceLength && pos + 1 < end) {
-            insertUpTo(pos + 1);
-            Choice next = findBest(pos + 1);
-            // A literal now and the next match, against this match and
-            // whatever codes the bytes the two leave uncovered at the
-            // stream's going rate.
-            const double lazyCost = prices.main[h[pos]] + next.cost;
-            const double takeCost =
-                current.cost + bitsPerByte * (1.0 + double(next.length) - double(current.length));
-            if (next.length && lazyCost < takeCost) {
-                emitLiteral(pos);
-                ++pos;
-                pending = next;
-                havePending = true;
-                if (tokens.size() >= kBlockTokens)
-                    flushBlock();
-                continue;
-            }
-        }
-        if (current.length) {
-            emitMatch(current);
-            pos += current.length;
-        } else {
-            emitLiteral(pos);
-            ++pos;
-        }
-        if (tokens.size() >= kBlockTokens)
-            flushBlock();
+        if (firstBlock_ && firstTable_)
+            std::copy(state_.lengths.begin(), state_.lengths.begin() + kLzTableSize, firstTable_->begin());
+        firstBlock_ = false;
     }
-    insertUpTo(end);
-    if (!tokens.empty())
-        flushBlock();
+
+    Rar20StreamState& state_;
+    BitWriter& out_;
+    bool tablesFirst_;
+    LzPrices& prices_;
+    std::array<uint8_t, kLzTableSize>* firstTable_;
+    bool firstBlock_ = true;
+    double bitsPerByte_ = 2.0;
+};
+
+} // namespace
+
+// Seed for encodeLz: price the first block with guesses, not with tables.
+const uint8_t* const kGuessedPrices = reinterpret_cast<const uint8_t*>(&kGuessedPrices);
+
+Rar20Encoder::Rar20Encoder(int level, Modes modes) : level_(std::clamp(level, 1, 5)), modes_(modes) {}
+
+void Rar20Encoder::encodeLz(uint32_t start, uint32_t size, Rar20StreamState& state, std::vector<uint8_t>& result,
+                            bool tablesFirst, size_t blockAlign, const uint8_t* seedLengths,
+                            std::array<uint8_t, kLzTableSize>* firstTable)
+{
+    constexpr size_t kBlockTokens = 0x4000;
+    LzPrices prices;
+    if (seedLengths == kGuessedPrices)
+        prices.update(Rar20StreamState{});
+    else if (seedLengths)
+        prices.update(seedLengths);
+    else
+        prices.update(state);
+
+    BitWriter out;
+    LzParser parser(window_, levelSettings(level_), start, start + size);
+    LzBlockCoder coder(state, out, tablesFirst, prices, firstTable);
+    std::vector<LzToken> tokens;
+    tokens.reserve(kBlockTokens);
+    while (!parser.done()) {
+        const size_t bytes = parser.parseBlock(prices, coder.bitsPerByte(), state, tokens, kBlockTokens);
+        coder.codeBlock(tokens, bytes);
+        tokens.clear();
+    }
     result = finishMember(out, state, blockAlign);
 }
 

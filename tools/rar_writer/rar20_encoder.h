@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "archive/format.h"
 #include "tools/rar_writer/audio_predictor.h"
 #include "tools/rar_writer/match_finder.h"
 
@@ -28,7 +29,7 @@ struct Rar20StreamState {
     int channels = 1;       // audio channel count, 1..4
     int currentChannel = 0; // the channel the next audio symbol belongs to
     int tableSize = 0;      // entries of `lengths` that the last table read set
-    std::array<uint8_t, 1028> lengths{};
+    std::array<uint8_t, archive_format::kOldLengths> lengths{};
 
     AudioPredictor audio;
 };
@@ -60,15 +61,13 @@ public:
     int lastMemberChannels() const { return lastChannels_; }
 
 private:
-    struct Token;
-    struct Prices;
-
-    // LZ mode: parses the bytes just appended to the window and codes them.
+    // LZ mode: parses the bytes just appended to the window (LzParser) and
+    // codes them block by block.
     // seedLengths, when given, prices the first block instead of the tables
     // in force; firstTable receives the LZ lengths the first block went out with.
     void encodeLz(uint32_t start, uint32_t size, Rar20StreamState& state, std::vector<uint8_t>& out,
                   bool tablesFirst, size_t blockAlign, const uint8_t* seedLengths,
-                  std::array<uint8_t, 374>* firstTable);
+                  std::array<uint8_t, archive_format::kLzTableSize>* firstTable);
     // Audio mode with the given channel count.
     void encodeAudio(const uint8_t* data, size_t size, int channels, Rar20StreamState& state,
                      std::vector<uint8_t>& out, bool tablesFirst, size_t blockAlign);

@@ -9,6 +9,7 @@
 
 #include "archive/cipher.h"
 #include "archive/crc32.h"
+#include "archive/format.h"
 
 namespace fixture {
 
@@ -102,34 +103,12 @@ std::vector<uint8_t> huffmanLengths(const std::vector<uint64_t>& freqIn, uint32_
     }
 }
 
+using namespace archive_format;
+
 namespace {
 
-constexpr uint32_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
-                                      24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-constexpr uint32_t kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                      2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-uint32_t distanceBase(int d)
-{
-    static uint32_t base[48];
-    static bool done = false;
-    if (!done) {
-        static const uint32_t table[48] = {
-            0,      1,      2,      3,      4,      6,      8,      12,     16,     24,     32,     48,
-            64,     96,     128,    192,    256,    384,    512,    768,    1024,   1536,   2048,   3072,
-            4096,   6144,   8192,   12288,  16384,  24576,  32768,  49152,  65536,  98304,  131072, 196608,
-            262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
-        std::memcpy(base, table, sizeof base);
-        done = true;
-    }
-    return base[d];
-}
-uint32_t distanceBits(int d)
-{
-    return d < 4 ? 0 : d < 34 ? uint32_t((d - 2) / 2) : 16;
-}
-
-constexpr uint32_t kLzTableSize = 374;
-constexpr uint32_t kMaxDistance = 0x100000 - 512;
+// The encoder finds matches this far back at most.
+constexpr uint32_t kMaxDistance = kWindowSize - 512;
 
 } // namespace
 
@@ -154,12 +133,12 @@ void writeTables(BitWriter& out, const std::vector<uint8_t>& lengths, bool audio
             while (i + run < size && lengths[i + run] == 0 && run < 138)
                 ++run;
             if (run >= 11) {
-                ops.push_back({18, uint32_t(run - 11), 7});
+                ops.push_back({kLongZerosCode, uint32_t(run - 11), 7});
                 i += run;
                 continue;
             }
             if (run >= 3) {
-                ops.push_back({17, uint32_t(run - 3), 3});
+                ops.push_back({kShortZerosCode, uint32_t(run - 3), 3});
                 i += run;
                 continue;
             }
@@ -168,7 +147,7 @@ void writeTables(BitWriter& out, const std::vector<uint8_t>& lengths, bool audio
                 while (i + rep < size && lengths[i + rep] == lengths[i - 1] && rep < 6)
                     ++rep;
                 if (rep >= 3) {
-                    ops.push_back({16, uint32_t(rep - 3), 2});
+                    ops.push_back({kRepeatPreviousCode, uint32_t(rep - 3), 2});
                     i += rep;
                     continue;
                 }
@@ -178,15 +157,15 @@ void writeTables(BitWriter& out, const std::vector<uint8_t>& lengths, bool audio
         ++i;
     }
 
-    std::vector<uint8_t> bitLengths(19, 0);
+    std::vector<uint8_t> bitLengths(kBitLengthSymbols, 0);
     if (plainBitLengths) {
         for (int s = 0; s < 16; ++s)
             bitLengths[s] = 4;
     } else {
-        std::vector<uint64_t> freq(19, 0);
+        std::vector<uint64_t> freq(kBitLengthSymbols, 0);
         for (const Op& op : ops)
             ++freq[op.symbol];
-        bitLengths = huffmanLengths(freq, 15);
+        bitLengths = huffmanLengths(freq, kMaxCodeLength);
     }
     for (uint8_t len : bitLengths)
         out.put(len, 4);
@@ -228,12 +207,12 @@ void TestEncoder::tokenizeLz(const Bytes& data, std::vector<Token>& tokens, uint
                 uint32_t dist = uint32_t(p - size_t(cand));
                 if (dist > kMaxDistance)
                     break;
-                uint32_t adj = (dist >= 0x2000) + (dist >= 0x40000);
-                uint32_t maxLen = uint32_t(std::min<size_t>(258 + adj, end - p));
+                uint32_t adj = newMatchBonus(dist);
+                uint32_t maxLen = uint32_t(std::min<size_t>(kMaxLengthValue + kNewMatchMinLength + adj, end - p));
                 uint32_t len = 0;
                 while (len < maxLen && buf[cand + len] == buf[p + len])
                     ++len;
-                if (len >= 3 + adj && len > bestLen) {
+                if (len >= kNewMatchMinLength + adj && len > bestLen) {
                     bestLen = len;
                     bestDist = dist;
                 }
@@ -247,23 +226,23 @@ void TestEncoder::tokenizeLz(const Bytes& data, std::vector<Token>& tokens, uint
         }
         Token t{0};
         if (bestLen == lastLength_ && bestDist == lastDist_) {
-            t.symbol = 256;
+            t.symbol = kRepeatLastSymbol;
         } else {
-            uint32_t adj = (bestDist >= 0x2000) + (bestDist >= 0x40000);
-            uint32_t v = bestLen - adj - 3;
+            uint32_t adj = newMatchBonus(bestDist);
+            uint32_t v = bestLen - adj - kNewMatchMinLength;
             int slot = 27;
             while (kLengthBase[slot] > v)
                 --slot;
-            t.symbol = 270 + uint32_t(slot);
+            t.symbol = kFirstMatchSymbol + uint32_t(slot);
             t.extra = v - kLengthBase[slot];
             t.extraBits = kLengthBits[slot];
             uint32_t dv = bestDist - 1;
             int d = 47;
-            while (distanceBase(d) > dv)
+            while (kDistanceBase[d] > dv)
                 --d;
             t.dist = d;
-            t.distExtra = dv - distanceBase(d);
-            t.distExtraBits = distanceBits(d);
+            t.distExtra = dv - kDistanceBase[d];
+            t.distExtraBits = kDistanceBits[d];
         }
         tokens.push_back(t);
         lastLength_ = bestLen;
@@ -322,19 +301,19 @@ Bytes TestEncoder::encode(const Bytes& data, bool continueSolid, const Options& 
         size_t end = std::min(tokens.size(), begin + blockSize);
         std::vector<uint8_t> table;
         if (options.audio) {
-            table.assign(channels * 257, 0);
+            table.assign(channels * kAudioSymbols, 0);
             for (uint32_t c = 0; c < channels; ++c) {
-                std::vector<uint64_t> freq(257, 0);
-                freq[256] = 1;
+                std::vector<uint64_t> freq(kAudioSymbols, 0);
+                freq[kAudioTableChangeSymbol] = 1;
                 for (size_t i = begin; i < end; ++i)
                     if (tokenChannel[i] == c)
                         ++freq[tokens[i].symbol];
                 std::vector<uint8_t> l = huffmanLengths(freq);
-                std::copy(l.begin(), l.end(), table.begin() + c * 257);
+                std::copy(l.begin(), l.end(), table.begin() + c * kAudioSymbols);
             }
         } else {
-            std::vector<uint64_t> lit(298, 0), dist(48, 0);
-            lit[269] = 1;
+            std::vector<uint64_t> lit(kLiteralSymbols, 0), dist(kDistanceSymbols, 0);
+            lit[kTableChangeSymbol] = 1;
             for (size_t i = begin; i < end; ++i) {
                 ++lit[tokens[i].symbol];
                 if (tokens[i].dist >= 0)
@@ -354,11 +333,12 @@ Bytes TestEncoder::encode(const Bytes& data, bool continueSolid, const Options& 
             if (lastAudio_) {
                 // Decoded with the table of the channel whose byte is next.
                 uint32_t c = first ? currentChannel_ : tokenChannel[begin];
-                std::vector<uint8_t> l(lastTable_.begin() + c * 257, lastTable_.begin() + (c + 1) * 257);
-                CanonicalCode(l).put(out, 256);
+                std::vector<uint8_t> l(lastTable_.begin() + c * kAudioSymbols,
+                                       lastTable_.begin() + (c + 1) * kAudioSymbols);
+                CanonicalCode(l).put(out, kAudioTableChangeSymbol);
             } else {
-                std::vector<uint8_t> l(lastTable_.begin(), lastTable_.begin() + 298);
-                CanonicalCode(l).put(out, 269);
+                std::vector<uint8_t> l(lastTable_.begin(), lastTable_.begin() + kLiteralSymbols);
+                CanonicalCode(l).put(out, kTableChangeSymbol);
             }
         }
         writeTables(out, table, options.audio, channels, options.keepOld && !freshStart, oldLengths_);
@@ -369,12 +349,14 @@ Bytes TestEncoder::encode(const Bytes& data, bool continueSolid, const Options& 
         if (options.audio) {
             std::vector<CanonicalCode> codes;
             for (uint32_t c = 0; c < channels; ++c)
-                codes.emplace_back(std::vector<uint8_t>(table.begin() + c * 257, table.begin() + (c + 1) * 257));
+                codes.emplace_back(std::vector<uint8_t>(table.begin() + c * kAudioSymbols,
+                                                        table.begin() + (c + 1) * kAudioSymbols));
             for (size_t i = begin; i < end; ++i)
                 codes[tokenChannel[i]].put(out, tokens[i].symbol);
         } else {
-            CanonicalCode lit(std::vector<uint8_t>(table.begin(), table.begin() + 298));
-            CanonicalCode dist(std::vector<uint8_t>(table.begin() + 298, table.begin() + 346));
+            CanonicalCode lit(std::vector<uint8_t>(table.begin(), table.begin() + kLiteralSymbols));
+            CanonicalCode dist(std::vector<uint8_t>(table.begin() + kLiteralSymbols,
+                                                    table.begin() + kLiteralSymbols + kDistanceSymbols));
             for (size_t i = begin; i < end; ++i) {
                 const Token& t = tokens[i];
                 lit.put(out, t.symbol);
@@ -416,37 +398,40 @@ Member compressed(const std::string& name, const Bytes& data, TestEncoder& encod
     m.name = name;
     m.data = data;
     m.packed = encoder.encode(data, continueSolid, options);
-    m.method = 0x33;
+    m.method = kMethodStored + 3;
     if (continueSolid)
-        m.flags |= 0x0010;
+        m.flags |= kMemberSolid;
     return m;
 }
 
 void encipher(Member& member, const std::string& password)
 {
     member.packed.resize((member.packed.size() + 15) & ~size_t(15), 0);
-    setCryptKeys(password.c_str());
+    Cipher cipher;
+    cipher.setCryptKeys(password.c_str());
     for (size_t i = 0; i < member.packed.size(); i += 16)
-        encryptBlock(member.packed.data() + i);
-    member.flags |= 0x0004;
+        cipher.encryptBlock(member.packed.data() + i);
+    member.flags |= kMemberEncrypted;
 }
 
 ArchiveBuilder::ArchiveBuilder(uint16_t mainFlags, Marker marker, size_t mainHeaderExtra)
 {
-    static const uint8_t kStandard[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
     switch (marker) {
-    case Marker::Standard: bytes_.assign(kStandard, kStandard + 7); break;
-    case Marker::Kelvan: bytes_.assign({'K', 'e', 'l', 'v', 'a', 'n', '!'}); break;
-    case Marker::Old: bytes_.assign({0x52, 0x45, 0x7E, 0x5E, 0, 0, 0}); break;
+    case Marker::Standard: bytes_.assign(kMarker, kMarker + kMarkerSize); break;
+    case Marker::Kelvan: bytes_.assign(kKelvanMarker, kKelvanMarker + kMarkerSize); break;
+    case Marker::Old:
+        bytes_.assign(kOldMarker, kOldMarker + sizeof kOldMarker);
+        bytes_.resize(kMarkerSize, 0);
+        break;
     case Marker::Unknown: bytes_.assign({'P', 'K', 3, 4, 0, 0, 0}); break;
     }
-    Bytes header(13 + mainHeaderExtra, 0);
-    header[2] = 0x73;
-    header[3] = uint8_t(mainFlags);
-    header[4] = uint8_t(mainFlags >> 8);
-    header[5] = uint8_t(header.size());
-    header[6] = uint8_t(header.size() >> 8);
-    for (size_t i = 13; i < header.size(); ++i)
+    Bytes header(main_header::kSize + mainHeaderExtra, 0);
+    header[main_header::kType] = kMainBlock;
+    header[main_header::kFlags] = uint8_t(mainFlags);
+    header[main_header::kFlags + 1] = uint8_t(mainFlags >> 8);
+    header[main_header::kHeaderSize] = uint8_t(header.size());
+    header[main_header::kHeaderSize + 1] = uint8_t(header.size() >> 8);
+    for (size_t i = main_header::kSize; i < header.size(); ++i)
         header[i] = uint8_t(0xC0 + i);
     uint32_t crc = ~crc32Update(0xFFFFFFFFu, header.data() + 2, header.size() - 2);
     header[0] = uint8_t(crc);
@@ -469,25 +454,27 @@ void put32(Bytes& b, size_t at, uint32_t v)
 
 ArchiveBuilder& ArchiveBuilder::add(const Member& m)
 {
-    Bytes h(32, 0);
-    h[2] = 0x74;
-    put16(h, 3, m.flags);
-    size_t headerSize = 32 + m.name.size() + m.afterName.size();
-    put16(h, 5, uint32_t(headerSize));
-    put32(h, 7, m.packedSizeOverride >= 0 ? uint32_t(m.packedSizeOverride) : uint32_t(m.packed.size()));
-    put32(h, 11, m.unpackedSizeOverride >= 0 ? uint32_t(m.unpackedSizeOverride) : uint32_t(m.data.size()));
-    h[15] = 3; // host system
-    put32(h, 16, m.fixCrc ? crc32Of(m.data) : m.fileCrc);
-    put32(h, 20, 0x2D8C6A21); // a file time
-    h[24] = m.version;
-    h[25] = m.method;
-    put16(h, 26, uint32_t(m.name.size()));
-    put32(h, 28, 0x20);
+    namespace b = block_header;
+    Bytes h(b::kSize, 0);
+    h[b::kType] = kMemberBlock;
+    put16(h, b::kFlags, m.flags);
+    size_t headerSize = b::kSize + m.name.size() + m.afterName.size();
+    put16(h, b::kHeaderSize, uint32_t(headerSize));
+    put32(h, b::kPackedSize, m.packedSizeOverride >= 0 ? uint32_t(m.packedSizeOverride) : uint32_t(m.packed.size()));
+    put32(h, b::kUnpackedSize,
+          m.unpackedSizeOverride >= 0 ? uint32_t(m.unpackedSizeOverride) : uint32_t(m.data.size()));
+    h[b::kHostSystem] = 3; // Unix
+    put32(h, b::kFileCrc, m.fixCrc ? crc32Of(m.data) : m.fileCrc);
+    put32(h, b::kFileTime, 0x2D8C6A21); // a file time
+    h[b::kVersionNeeded] = m.version;
+    h[b::kMethod] = m.method;
+    put16(h, b::kNameSize, uint32_t(m.name.size()));
+    put32(h, b::kAttributes, 0x20);
     h.insert(h.end(), m.name.begin(), m.name.end());
     h.insert(h.end(), m.afterName.begin(), m.afterName.end());
     uint32_t crc = ~crc32Update(0xFFFFFFFFu, h.data() + 2, h.size() - 2);
     if (m.fixHeaderCrc)
-        put16(h, 0, crc & 0xFFFF);
+        put16(h, b::kHeaderCrc, crc & 0xFFFF);
     bytes_.insert(bytes_.end(), h.begin(), h.end());
     bytes_.insert(bytes_.end(), m.packed.begin(), m.packed.end());
     return *this;
@@ -496,13 +483,14 @@ ArchiveBuilder& ArchiveBuilder::add(const Member& m)
 ArchiveBuilder& ArchiveBuilder::block(uint8_t type, uint16_t flags, uint16_t headerSize, const Bytes& added,
                                       uint32_t packedSize)
 {
-    Bytes h(std::max<size_t>(headerSize, 7), 0);
-    h[2] = type;
-    put16(h, 3, flags);
-    put16(h, 5, headerSize);
-    if (h.size() >= 11)
-        put32(h, 7, packedSize ? packedSize : uint32_t(added.size()));
-    for (size_t i = 11; i < h.size(); ++i)
+    namespace b = block_header;
+    Bytes h(std::max<size_t>(headerSize, b::kMinSize), 0);
+    h[b::kType] = type;
+    put16(h, b::kFlags, flags);
+    put16(h, b::kHeaderSize, headerSize);
+    if (h.size() >= b::kUnpackedSize)
+        put32(h, b::kPackedSize, packedSize ? packedSize : uint32_t(added.size()));
+    for (size_t i = b::kUnpackedSize; i < h.size(); ++i)
         h[i] = uint8_t(0x41 + i % 26);
     bytes_.insert(bytes_.end(), h.begin(), h.end());
     bytes_.insert(bytes_.end(), added.begin(), added.end());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/audio_channel.h"
+#include "archive/format.h"
 
 namespace fixture {
 
@@ -95,10 +96,10 @@ uint32_t crc32Of(const Bytes& data);
 struct Member {
     std::string name;
     Bytes data;            // unpacked bytes (for size and CRC)
-    Bytes packed;          // packed bytes; for method 0x30 usually equal to data
-    uint8_t method = 0x30; // 0x30 stored, else compressed
-    uint8_t version = 20;
-    uint16_t flags = 0x8000;
+    Bytes packed;          // packed bytes; for a stored member usually equal to data
+    uint8_t method = archive_format::kMethodStored; // else compressed
+    uint8_t version = archive_format::kMaxVersion;
+    uint16_t flags = archive_format::kHasAddedData;
     Bytes afterName;       // further header fields after the name (counted in the header size)
     bool fixCrc = true;    // false: keep fileCrc as given
     uint32_t fileCrc = 0;
@@ -112,7 +113,7 @@ Member stored(const std::string& name, const Bytes& data);
 // A compressed member made with encoder.
 Member compressed(const std::string& name, const Bytes& data, TestEncoder& encoder, bool continueSolid = false,
                   const TestEncoder::Options& options = {});
-// Enciphers member.packed with the password (zero-padded to whole blocks) and sets flag 0x0004.
+// Enciphers member.packed with the password (zero-padded to whole blocks) and sets kMemberEncrypted.
 void encipher(Member& member, const std::string& password);
 
 class ArchiveBuilder {
