@@ -7,12 +7,13 @@ PRESET ?= default
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
 
-# Debian packages the build, the show, the data and the tests need.
+# Debian packages the build, the show, the data and the tests need (xfonts-base:
+# the virtual X server's message boxes draw their text with its core fonts).
 DEPS = cmake g++ pkg-config make \
        libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libegl-dev libturbojpeg0-dev \
        libmpg123-dev libopenmpt-dev libimgui-dev libstb-dev fonts-dejavu-core \
        libmp3lame-dev libfreetype-dev \
-       libgtest-dev xvfb xauth xdotool unar \
+       libgtest-dev xvfb xauth xdotool x11-utils libx11-dev xfonts-base unar \
        libbenchmark-dev zlib1g-dev ffmpeg
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
