@@ -18,10 +18,10 @@ DEPS = cmake g++ pkg-config make \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build data run video test test-asan bench clean
+.PHONY: deps configure build data run video test test-asan bench fuzz clean
 
 deps:
-	@missing=$$(for p in $(DEPS); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	@missing=$$(for p in $(DEPS) $(EXTRA_DEPS); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:" $$missing; \
 	  $(SUDO) apt-get update -qq && \
@@ -63,8 +63,18 @@ test-asan:
 	$(MAKE) test PRESET=asan BUILD=build-asan
 
 # Benchmarks print figures; those that draw need a display, so they get a virtual one.
-bench: build
+# The scenes' frame rate comes from capture: frame times per scene beside a plain quad.
+bench: data
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && xvfb-run -a -s "-screen 0 1024x768x24" "$$b"; done; true
+	cd $(BUILD)/run && ../bin/capture --bench --size 640x480
+
+# Every libFuzzer target for SECONDS each (clang build in build-fuzz/).
+SECONDS ?= 60
+fuzz:
+	$(MAKE) deps EXTRA_DEPS=clang
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	fuzz/run_all.sh build-fuzz $(SECONDS)
 
 clean:
 	rm -rf build build-asan build-fuzz

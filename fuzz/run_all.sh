@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target of a fuzz build for a while, one after another.
+#
+# usage: fuzz/run_all.sh BUILD_DIR SECONDS
+#
+# Each target starts from its seed folder in the repository plus what earlier
+# runs found (BUILD_DIR/fuzz/corpus/NAME, kept out of the repository so the
+# committed seeds stay small). Work runs in a forked child, so a timeout or an
+# out-of-memory input is saved under BUILD_DIR/fuzz/findings/NAME/ and the run
+# goes on; a crash is saved there too and ends that target's run. A summary
+# line per target follows, and the exit status is 1 when anything was found.
+set -uo pipefail
+build=$1 seconds=$2
+targets=$build/fuzz/targets.txt
+[ -f "$targets" ] || { echo "no fuzz targets in $build: build the fuzz preset first" >&2; exit 2; }
+
+found=0
+summary=()
+while read -r name seeds; do
+  [ -n "$name" ] || continue
+  corpus=$build/fuzz/corpus/$name findings=$build/fuzz/findings/$name
+  mkdir -p "$corpus" "$findings"
+  log=$build/fuzz/$name.log
+  echo "== $name: $seconds s (seeds: ${seeds:-none})" >&2
+  # shellcheck disable=SC2086
+  "$build/fuzz/$name" -fork=1 -ignore_timeouts=1 -ignore_ooms=1 -ignore_crashes=0 \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$corpus" $seeds >"$log" 2>&1
+  runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | awk '{s += $2} END {print s + 0}')
+  [ "$runs" = 0 ] && runs=$(grep -oE '#[0-9]+' "$log" | tail -n 1 | tr -d '#')
+  artifacts=$(find "$findings" -type f | wc -l)
+  [ "$artifacts" -gt 0 ] && found=1
+  summary+=("$name: ${runs:-?} runs in $seconds s, $artifacts findings${artifacts:+ in $findings}")
+done <"$targets"
+printf '%s\n' "${summary[@]}"
+exit $found
