@@ -73,7 +73,7 @@ SECONDS ?= 60
 fuzz:
 	$(MAKE) deps EXTRA_DEPS=clang
 	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz -j $(JOBS) --target all_fuzz_targets
 	fuzz/run_all.sh build-fuzz $(SECONDS)
 
 clean:

@@ -48,7 +48,11 @@ function(show_add_fuzz_target)
   if(SHOW_FUZZ)
     add_executable(${F_NAME} ${F_SOURCES})
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
-    # One line per target, "NAME SEED_FOLDER", for `make fuzz`.
+    # `make fuzz` builds only these, and reads one line per target, "NAME SEED_FOLDER".
+    if(NOT TARGET all_fuzz_targets)
+      add_custom_target(all_fuzz_targets)
+    endif()
+    add_dependencies(all_fuzz_targets ${F_NAME})
     set_property(GLOBAL APPEND PROPERTY SHOW_FUZZ_TARGETS "${F_NAME} ${F_CORPUS}")
     get_property(targets GLOBAL PROPERTY SHOW_FUZZ_TARGETS)
     list(JOIN targets "\n" lines)
