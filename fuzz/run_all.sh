@@ -30,7 +30,9 @@ while read -r name seeds; do
   [ "$runs" = 0 ] && runs=$(grep -oE '#[0-9]+' "$log" | tail -n 1 | tr -d '#')
   artifacts=$(find "$findings" -type f | wc -l)
   [ "$artifacts" -gt 0 ] && found=1
-  summary+=("$name: ${runs:-?} runs in $seconds s, $artifacts findings${artifacts:+ in $findings}")
+  line="$name: ${runs:-?} runs in $seconds s, $artifacts findings"
+  [ "$artifacts" -gt 0 ] && line="$line in $findings"
+  summary+=("$line")
 done <"$targets"
 printf '%s\n' "${summary[@]}"
 exit $found
