@@ -113,9 +113,10 @@ TEST(PackCommand, WritesTheSameArchiveEveryTimeAndSumsItUp)
     EXPECT_TRUE(readFile(archive) == bytes);
     EXPECT_FALSE(fs::exists(dir / "root" / "out.rar.part"));
 
-    // Stored and compressed names appear in archive order, slashes forward.
+    // Stored and compressed names appear in archive order, folders separated by '\\'.
     const std::string text(bytes.begin(), bytes.end());
-    const size_t c3ds = text.find("3ds/c.3ds"), a = text.find("data/a.txt"), b = text.find("data/b.tga");
+    EXPECT_EQ(text.find("data/"), std::string::npos);
+    const size_t c3ds = text.find("3ds\\c.3ds"), a = text.find("data\\a.txt"), b = text.find("data\\b.tga");
     EXPECT_LT(c3ds, a);
     EXPECT_LT(a, b);
     EXPECT_EQ(text.find("out.rar"), std::string::npos);

@@ -16,7 +16,7 @@ const char kPackHelp[] =
     "usage: megadata pack -o ARCHIVE [--solid] [--store] [-p PASSWORD] [-m 0..5] [-v] ROOT...\n"
     "\n"
     "Packs every file under each ROOT into a new archive ARCHIVE (replaced if it exists),\n"
-    "named by its path relative to ROOT with forward slashes; a ROOT that is a file is\n"
+    "named by its path relative to ROOT (folders stored with '\\'); a ROOT that is a file is\n"
     "packed under its own name. Members go in sorted by name (a solid archive takes\n"
     "its empty files first). The same files give the same archive bytes.\n"
     "\n"
