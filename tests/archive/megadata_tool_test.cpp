@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "archive/crc32.h"
 #include "tests/archive/support/archive_fixture.h"
 
 using namespace fixture;
@@ -87,7 +89,7 @@ TEST_F(MegadataTool, ListShowsEveryMemberAsStored)
     EXPECT_EQ(run("list missing.rar").status, 1);
 }
 
-TEST_F(MegadataTool, TestReportsEachMemberAndFailsOnADamagedOne)
+TEST_F(MegadataTool, TestReportsEachMemberAndWhyItFailed)
 {
     Member damaged = stored("data/bad.jpg", bytesOf("bytes"));
     damaged.fixCrc = false;
@@ -100,71 +102,224 @@ TEST_F(MegadataTool, TestReportsEachMemberAndFailsOnADamagedOne)
         .add(damaged)
         .add(compressed("data\\packed.txt", sampleText(3000, 2), encoder))
         .add(secret)
+        .add(stored("DATA/GOOD.JPG", bytesOf("shadowed")))
         .writeTo(path("a.rar"));
 
     Result r = run("test a.rar");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "OK   data/good.jpg\nFAIL data/bad.jpg\nOK   data\\packed.txt\nFAIL secret.bin\n2 passed, 2 failed\n");
-    EXPECT_NE(r.err.find(path("debug_unrar.txt")), std::string::npos) << r.err;
-    EXPECT_NE(readTextFile(path("debug_unrar.txt")).find("CRC32 error"), std::string::npos);
-
-    r = run("test a.rar -p pw");
-    EXPECT_NE(r.out.find("OK   secret.bin\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, "OK   data/good.jpg\n"
+                     "FAIL data/bad.jpg: damaged data (its CRC-32 does not match)\n"
+                     "OK   data\\packed.txt\n"
+                     "FAIL secret.bin: enciphered: give the password (-p)\n"
+                     "FAIL DATA/GOOD.JPG: an earlier member has the same name: the show never finds this one\n"
+                     "2 passed, 3 failed\n");
+    for (const char* wrong : {"-p nope", "-pnope", "--password=nope"}) {
+        r = run(std::string("test a.rar ") + wrong);
+        EXPECT_NE(r.out.find("FAIL secret.bin: wrong password or damaged data\n"), std::string::npos) << wrong << r.out;
+    }
+    r = run("test a.rar -p pw -q");
+    EXPECT_EQ(r.out, "FAIL data/bad.jpg: damaged data (its CRC-32 does not match)\n"
+                     "FAIL DATA/GOOD.JPG: an earlier member has the same name: the show never finds this one\n"
+                     "3 passed, 2 failed\n");
 
     ArchiveBuilder().add(stored("only.bin", bytesOf("1"))).writeTo(path("b.rar"));
     r = run("test b.rar");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "OK   only.bin\n1 passed, 0 failed\n");
+    r = run("test -q b.rar");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
 }
 
-TEST_F(MegadataTool, ExtractWritesTheMembersBytes)
+// Every byte of the file is accounted for: a damaged or cut archive fails
+// list and test with a reason, where the show's walk just ends.
+TEST_F(MegadataTool, DamagedArchivesFailListAndTestWithAReason)
+{
+    TestEncoder encoder;
+    ArchiveBuilder good(archive_format::kMainSolid);
+    good.add(compressed("data\\one.txt", sampleText(4000, 1), encoder))
+        .add(compressed("data\\two.txt", sampleText(4000, 2), encoder, true))
+        .add(compressed("data\\three.txt", sampleText(4000, 3), encoder, true));
+    const Bytes bytes = good.bytes();
+    const size_t first = 20;                                         // marker and main header
+    const size_t second = first + 32 + 12 + (bytes[first + 7] | bytes[first + 8] << 8 | bytes[first + 9] << 16);
+    auto cut = [&](size_t n) { return Bytes(bytes.begin(), bytes.begin() + n); };
+    auto flip = [&](size_t at, uint8_t mask) {
+        Bytes b = bytes;
+        b[at] ^= mask;
+        return b;
+    };
+    // The first member's packed size made huge, its header check made right again.
+    Bytes huge = bytes;
+    huge[first + 7] = 0xF0, huge[first + 8] = huge[first + 9] = huge[first + 10] = 0xFF;
+    const uint32_t crc = ~crc32Update(0xFFFFFFFFu, huge.data() + first + 2, 32 + 12 - 2);
+    huge[first] = uint8_t(crc), huge[first + 1] = uint8_t(crc >> 8);
+    Bytes trailing = bytes;
+    trailing.insert(trailing.end(), {1, 2, 3});
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* reason;
+        const char* summary; // test's last line on stdout; "": nothing on stdout
+    };
+    const Case cases[] = {
+        {"cut after the main header", cut(20), "holds no members", "0 passed, 0 failed\n"},
+        {"cut inside the second header", cut(second + 20), "a block header runs past the end of the file at offset",
+         "1 passed, 0 failed, and the archive is damaged\n"},
+        {"cut inside the second member's data", cut(second + 50), "runs past the end of the file",
+         "1 passed, 0 failed, and the archive is damaged\n"},
+        {"a main header byte flipped", flip(10, 0xFF), "the main header fails its check", ""},
+        {"a bit of the second name flipped", flip(second + 33, 0x01),
+         "the header of member 2 at offset", "1 passed, 0 failed, and the archive is damaged\n"},
+        {"a packed size of 0xFFFFFFF0", huge, "the data of data\\one.txt at offset 20 runs past the end",
+         "0 passed, 0 failed, and the archive is damaged\n"},
+        {"bytes after the last block", trailing, "a block header is cut short by the end of the file",
+         "3 passed, 0 failed, and the archive is damaged\n"},
+        {"not an archive", bytesOf("PK\3\4 not an archive"), "not an archive of this format", ""},
+    };
+    for (const Case& c : cases) {
+        writeFile(path("x.rar"), c.file);
+        for (const char* verb : {"list", "test"}) {
+            if (c.file.size() == 20 && !std::strcmp(verb, "list"))
+                continue; // an empty archive lists as one
+            const Result r = run(std::string(verb) + " x.rar");
+            EXPECT_EQ(r.status, 1) << c.what << ": " << verb;
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.what << ": " << verb << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+        }
+        const Result t = run("test x.rar");
+        const size_t lastLine = t.out.size() < 2 ? std::string::npos : t.out.rfind('\n', t.out.size() - 2);
+        const std::string last = lastLine == std::string::npos ? t.out : t.out.substr(lastLine + 1);
+        EXPECT_EQ(last, c.summary) << c.what << ": " << t.out;
+    }
+
+    // Input that cannot be walked (it needs to seek) is refused with a reason.
+    good.writeTo(path("a.rar"));
+    const Result piped = run("test /dev/stdin < a.rar; cat a.rar | " MEGADATA_PATH " list /dev/stdin");
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_NE(piped.err.find("megadata list: /dev/stdin: not a regular file"), std::string::npos) << piped.err;
+    EXPECT_EQ(run("test a.rar").status, 0);
+}
+
+TEST_F(MegadataTool, ExtractWritesTheWholeTreeOrTheMembersNamed)
 {
     TestEncoder encoder;
     Bytes text = sampleText(70000, 3);
-    ArchiveBuilder()
+    ArchiveBuilder(archive_format::kMainSolid)
         .add(compressed("DATA\\Story.TXT", text, encoder))
         .add(stored("3ds/torus.3ds", bytesOf("mesh bytes")))
+        .add(compressed("deep\\er\\leaf.txt", sampleText(500, 4), encoder, true))
         .writeTo(path("a.rar"));
 
-    Result r = run("extract a.rar data/story.txt -o out.txt");
+    Result r = run("extract a.rar -o out");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readTextFile(path("out.txt")), std::string(text.begin(), text.end()));
-    EXPECT_NE(r.out.find("70000 bytes"), std::string::npos);
+    EXPECT_EQ(readTextFile(path("out/DATA/Story.TXT")), std::string(text.begin(), text.end()));
+    EXPECT_EQ(readTextFile(path("out/3ds/torus.3ds")), "mesh bytes");
+    EXPECT_TRUE(fs::is_regular_file(path("out/deep/er/leaf.txt")));
+    EXPECT_NE(r.out.find("3 extracted, 0 failed\n"), std::string::npos) << r.out;
 
-    EXPECT_EQ(run("extract a.rar 3ds/torus.3ds").status, 0);
-    EXPECT_EQ(readTextFile(path("torus.3ds")), "mesh bytes") << "default: the name's last part";
+    // Nothing is overwritten without -f; one line per refusal, the rest goes on.
+    writeFile(path("out/3ds/torus.3ds"), bytesOf("mine"));
+    fs::remove(path("out/DATA/Story.TXT"));
+    r = run("extract a.rar -oout");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("3ds/torus.3ds: out/3ds/torus.3ds exists (-f overwrites it)\n"), std::string::npos) << r.err;
+    EXPECT_EQ(readTextFile(path("out/3ds/torus.3ds")), "mine");
+    EXPECT_EQ(readTextFile(path("out/DATA/Story.TXT")).size(), 70000u);
+    r = run("extract -f --output=out a.rar 3DS\\\\TORUS.3DS");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readTextFile(path("out/3ds/torus.3ds")), "mesh bytes");
 
-    r = run("extract a.rar 3DS\\\\TORUS.3DS -o -");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "mesh bytes");
+    // Into the current folder by default; "-" is standard output.
+    EXPECT_EQ(run("extract a.rar data/story.txt -q").out, "");
+    EXPECT_EQ(readTextFile(path("DATA/Story.TXT")).size(), 70000u);
+    r = run("extract a.rar 3ds/torus.3ds deep/er/leaf.txt -o -");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const Bytes leaf = sampleText(500, 4);
+    EXPECT_EQ(r.out, "mesh bytes" + std::string(leaf.begin(), leaf.end()));
 
     r = run("extract a.rar nothing.bin -o x");
     EXPECT_EQ(r.status, 1);
-    EXPECT_FALSE(fs::exists(path("x")));
+    EXPECT_NE(r.err.find("nothing.bin: no such member in a.rar"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(path("x")));
 }
 
-TEST_F(MegadataTool, HelpAndWrongCalls)
+TEST_F(MegadataTool, ExtractRefusesNamesThatLeaveTheFolder)
 {
+    const char* refused[] = {"../escape.txt", "a/../../escape.txt", "..\\escape.txt", "/tmp/abs.txt",
+                             "\\abs.txt",     "C:\\drive.txt",       "c:drive.txt"};
+    ArchiveBuilder archive;
+    archive.add(stored("first.txt", bytesOf("1")));
+    for (const char* name : refused)
+        archive.add(stored(name, bytesOf("bad")));
+    archive.add(stored("sub\\.\\last.txt", bytesOf("2"))).writeTo(path("a.rar"));
+    fs::create_directories(path("in/out"));
+
+    const Result r = run("extract a.rar -o in/out");
+    EXPECT_EQ(r.status, 1);
+    for (const char* name : refused)
+        EXPECT_NE(r.err.find(std::string("megadata extract: ") + name + ": refused: "), std::string::npos)
+            << name << "\n" << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), long(std::size(refused))) << r.err;
+    EXPECT_EQ(readTextFile(path("in/out/first.txt")), "1");
+    EXPECT_EQ(readTextFile(path("in/out/sub/last.txt")), "2");
+    // Nothing landed anywhere else under the test folder.
+    size_t files = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir_))
+        files += e.is_regular_file() && e.path().filename() != "a.rar" && e.path().filename() != "stderr.txt";
+    EXPECT_EQ(files, 2u);
+    EXPECT_FALSE(fs::exists("/tmp/abs.txt") && readTextFile("/tmp/abs.txt") == "bad");
+}
+
+// A write that fails part way (here a file size limit) leaves no partial file.
+TEST_F(MegadataTool, ExtractLeavesNoPartialFileWhenAWriteFails)
+{
+    ArchiveBuilder().add(stored("small.txt", bytesOf("fits"))).add(stored("big.bin", sampleImage(200000, 1)))
+        .writeTo(path("a.rar"));
+    fs::create_directories(path("out"));
+    const Result r = run("extract a.rar -o out; true; ulimit -f 100; " MEGADATA_PATH " extract a.rar -f -o out");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("big.bin: cannot write out/big.bin: File too large"), std::string::npos) << r.err;
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(path("out")))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names.size(), 2u) << "no temporary file left";
+    EXPECT_EQ(fs::file_size(path("out/big.bin")), 200000u) << "the earlier whole file stays";
+}
+
+TEST_F(MegadataTool, HelpVersionAndWrongCalls)
+{
+    ArchiveBuilder().add(stored("only.bin", bytesOf("1"))).writeTo(path("a.rar"));
     struct Case {
         const char* args;
         int status;
-        const char* inOut;
+        const char* inOut; // in stdout, or in stderr for a failure
     };
     const Case cases[] = {
         {"--help", 0, "megadata list ARCHIVE"},
+        {"--version", 0, "megadata 1."},
         {"list --help", 0, "usage: megadata list ARCHIVE"},
-        {"test --help", 0, "usage: megadata test ARCHIVE [-p PASSWORD]"},
-        {"extract --help", 0, "usage: megadata extract ARCHIVE MEMBER [-o FILE] [-p PASSWORD]"},
-        {"list", 2, ""},
-        {"test a.rar b.rar", 2, ""},
-        {"extract a.rar", 2, ""},
-        {"extract a.rar m -o", 2, ""},
-        {"test a.rar --bogus", 2, ""},
+        {"test --help", 0, "usage: megadata test ARCHIVE [-p[PASSWORD]] [-q]"},
+        {"extract --help", 0, "usage: megadata extract ARCHIVE [MEMBER...] [-o DIR] [-f]"},
+        {"list", 2, "give exactly one ARCHIVE"},
+        {"test a.rar b.rar", 2, "give exactly one ARCHIVE"},
+        {"extract", 2, "give an ARCHIVE"},
+        {"extract a.rar m -o", 2, "-o needs a value"},
+        {"test a.rar --bogus", 2, "unknown option --bogus"},
+        {"extract a.rar -qf", 2, "unknown option -qf"},
+        {"test a.rar -p ''", 2, "an empty password"},
+        {"test a.rar --password=", 2, "an empty password"},
+        // No terminal to ask on (setsid leaves the process without one).
+        {"test a.rar -p < /dev/null", 2, "no terminal to ask the password on"},
+        {"test -- a.rar", 0, "1 passed"},
     };
     for (const Case& c : cases) {
-        Result r = run(c.args);
+        const bool needsNoTerminal = std::strstr(c.args, "-p <") != nullptr;
+        Result r = run(needsNoTerminal ? std::string("--version >/dev/null; setsid -w ") + MEGADATA_PATH + " " + c.args : c.args);
         EXPECT_EQ(r.status, c.status) << c.args;
-        EXPECT_NE(r.out.find(c.inOut), std::string::npos) << c.args << "\n" << r.out;
+        const std::string& where = c.status == 0 ? r.out : r.err;
+        EXPECT_NE(where.find(c.inOut), std::string::npos) << c.args << "\n" << r.out << r.err;
         if (c.status == 2) {
             EXPECT_NE(r.err.find("--help"), std::string::npos) << c.args << ": " << r.err;
         }

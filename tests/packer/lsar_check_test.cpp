@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "tests/packer/pack_modes.h"
@@ -104,6 +106,43 @@ TEST(LsarCheckSolid, ModeChangesAcrossMembers)
     const CommandResult test = run("lsar -t " + quoted(packed.archive.string()));
     EXPECT_EQ(test.status, 0) << test.output;
     EXPECT_NE(test.output.find("7 passed, 0 failed."), std::string::npos) << test.output;
+}
+
+// unar extracts what the packer wrote into the same tree, folders and all:
+// names stored with the wrong separator come out as flat files.
+TEST(UnarCheck, ExtractsTheTreeWithItsFolders)
+{
+    ASSERT_EQ(run("command -v unar").status, 0) << "unar is missing: install Debian's unar package (make deps)";
+    const fs::path dir = freshTestDir("unar_tree");
+    std::vector<CorpusFile> corpus = makeCorpus();
+    corpus.push_back({"deep/er/still/leaf.txt", makeText(500, 9)});
+    writeCorpus(dir / "in", corpus);
+    PackSettings settings;
+    settings.solid = true;
+    const PackedCorpus packed = packFolder(dir / "in", dir / "out.rar", settings);
+    const CommandResult unar = run("unar -q -D -o " + quoted((dir / "out").string()) + " " + quoted(packed.archive.string()));
+    ASSERT_EQ(unar.status, 0) << unar.output;
+
+    auto tree = [](const fs::path& root) {
+        std::map<std::string, std::string> entries; // relative path -> bytes, or "<dir>"
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+            const std::string name = e.path().lexically_relative(root).generic_string();
+            if (e.is_directory()) {
+                entries[name] = "<dir>";
+            } else {
+                std::ifstream in(e.path(), std::ios::binary);
+                entries[name].assign(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        return entries;
+    };
+    const auto expected = tree(dir / "in"), got = tree(dir / "out");
+    EXPECT_EQ(got.size(), expected.size());
+    for (const auto& [name, bytes] : expected) {
+        const auto it = got.find(name);
+        ASSERT_NE(it, got.end()) << name << " is missing from unar's tree";
+        EXPECT_TRUE(it->second == bytes) << name;
+    }
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "tests/packer/test_corpus.h"
 
@@ -113,9 +115,10 @@ TEST(PackCommand, WritesTheSameArchiveEveryTimeAndSumsItUp)
     EXPECT_TRUE(readFile(archive) == bytes);
     EXPECT_FALSE(fs::exists(dir / "root" / "out.rar.part"));
 
-    // Stored and compressed names appear in archive order, slashes forward.
+    // Stored and compressed names appear in archive order, folders separated by '\\'.
     const std::string text(bytes.begin(), bytes.end());
-    const size_t c3ds = text.find("3ds/c.3ds"), a = text.find("data/a.txt"), b = text.find("data/b.tga");
+    EXPECT_EQ(text.find("data/"), std::string::npos);
+    const size_t c3ds = text.find("3ds\\c.3ds"), a = text.find("data\\a.txt"), b = text.find("data\\b.tga");
     EXPECT_LT(c3ds, a);
     EXPECT_LT(a, b);
     EXPECT_EQ(text.find("out.rar"), std::string::npos);
@@ -131,6 +134,87 @@ TEST(PackCommand, VerboseNamesHowEachMemberWentIn)
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(3000 +3000  stored  noise\.jpg)"))) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(audio 4  pic\.tga)"))) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(lz  words\.txt)"))) << r.out;
+}
+
+// Links are never followed out of the packed folders, and inside them only
+// with --follow-links; each skipped one gets a warning line and is counted.
+TEST(PackCommand, SymbolicLinks)
+{
+    const fs::path dir = freshTestDir("cmd_links");
+    writeCorpus(dir / "root", {{"lib/libx.so.1", makeBinary(3000, 1)}, {"lib/sub/a.txt", makeText(100, 2)}});
+    writeCorpus(dir / "outside", {{"secret.txt", makeText(50, 3)}});
+    fs::create_symlink("libx.so.1", dir / "root/lib/libx.so");            // named after its target
+    fs::create_symlink("../../outside/secret.txt", dir / "root/lib/out.txt"); // leads outside
+    fs::create_symlink("sub", dir / "root/lib/subdir");                   // a folder
+    fs::create_symlink("missing", dir / "root/lib/dangling");
+
+    struct Case {
+        const char* options;
+        std::vector<std::string> members; // as `megadata list` shows them
+        size_t skipped;
+    };
+    const Case cases[] = {
+        {"", {"lib\\libx.so.1", "lib\\sub\\a.txt"}, 4},
+        {"--follow-links ", {"lib\\libx.so", "lib\\libx.so.1", "lib\\sub\\a.txt"}, 3},
+    };
+    for (const Case& c : cases) {
+        const fs::path archive = dir / "out.rar";
+        const Result r =
+            megadata(std::string("pack ") + c.options + "-o '" + archive.string() + "' '" + (dir / "root").string() + "'", dir);
+        ASSERT_EQ(r.status, 0) << c.options << r.err;
+        EXPECT_EQ(size_t(std::count(r.err.begin(), r.err.end(), '\n')), c.skipped) << c.options << r.err;
+        EXPECT_NE(r.err.find(c.skipped == 4 ? "libx.so: links are packed only with --follow-links"
+                                            : "out.txt: it points outside the folders being packed"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.out.find(", " + std::to_string(c.skipped) + " links skipped\n"), std::string::npos) << r.out;
+        const Result list = megadata("list '" + archive.string() + "'", dir);
+        std::vector<std::string> names;
+        std::istringstream lines(list.out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("  0x8000  ") != std::string::npos)
+                names.push_back(line.substr(line.rfind("  ") + 2));
+        EXPECT_EQ(names, c.members) << c.options << list.out;
+        EXPECT_EQ(list.out.find("secret"), std::string::npos);
+        EXPECT_EQ(megadata("test -q '" + archive.string() + "'", dir).status, 0);
+    }
+}
+
+TEST(PackCommand, OptionFormsAndPasswords)
+{
+    const fs::path dir = freshTestDir("cmd_forms");
+    writeCorpus(dir / "root", {{"a.txt", makeText(5000, 1)}});
+    const std::string root = " '" + (dir / "root").string() + "'";
+    const std::string out = (dir / "x.rar").string();
+    struct Case {
+        std::string args;
+        int status;
+        const char* inErr;
+    };
+    const Case cases[] = {
+        {"pack -m5 -o'" + out + "'" + root, 0, ""},
+        {"pack --level=1 --output='" + out + "'" + root, 0, ""},
+        {"pack --output '" + out + "' -pSecret" + root, 0, ""},
+        {"pack -q -o '" + out + "'" + root, 0, ""},
+        {"pack -o -" + root, 2, "standard output) is not taken"},
+        {"pack -p '' -o '" + out + "'" + root, 2, "an empty password"},
+        {"pack -o '" + out + "'" + root + " -p < /dev/null", 2, "no terminal to ask the password on"},
+        {"pack --solid=yes -o '" + out + "'" + root, 2, "--solid takes no value"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(out);
+        // setsid: no terminal for a password prompt to open.
+        const Result r = megadata("--version >/dev/null; setsid -w " + std::string(MEGADATA_PATH) + " " + c.args, dir);
+        EXPECT_EQ(r.status, c.status) << c.args << r.err;
+        EXPECT_NE(r.err.find(c.inErr), std::string::npos) << c.args << r.err;
+        EXPECT_EQ(fs::exists(out), c.status == 0) << c.args;
+        EXPECT_FALSE(fs::exists(dir / "-")) << c.args;
+    }
+    EXPECT_EQ(megadata("pack -q -o '" + out + "'" + root, dir).out, "");
+    EXPECT_EQ(megadata("test '" + out + "' -pSecret", dir).status, 0);
+    megadata("pack -pSecret -o '" + out + "'" + root, dir);
+    EXPECT_NE(megadata("test '" + out + "' --password=wrong", dir).out.find("FAIL a.txt: wrong password or damaged data"),
+              std::string::npos);
 }
 
 } // namespace

@@ -1,16 +1,24 @@
-// megadata list, test and extract: read an archive the way the show reads it.
+// megadata list, test and extract: one walk over the whole archive, each.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "archive/archive_listing.h"
 #include "archive/archive_reader.h"
-#include "archive/debug_log.h"
+#include "archive/archive_walk.h"
 #include "archive/format.h"
+#include "tools/megadata/options.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -21,29 +29,47 @@ const char kListHelp[] =
     "method (0x30 stored, anything else compressed), the version needed to extract\n"
     "(the reader takes 13 to 20), the flags (0x0004 enciphered, 0x0010 continues\n"
     "the member before it in a solid archive) and the name as stored. Sub-blocks,\n"
-    "which the reader refuses, show as such. A summary line ends the list.\n";
+    "which the reader refuses, show as such. A summary line ends the list.\n"
+    "\n"
+    "Every block header is checked and every byte of the file accounted for: a\n"
+    "header cut short, a header that fails its check or data that runs past the\n"
+    "end stops the list with the reason on stderr and exit status 1. ARCHIVE must\n"
+    "be a regular file (not a pipe).\n";
 
 const char kTestHelp[] =
-    "usage: megadata test ARCHIVE [-p PASSWORD]\n"
+    "usage: megadata test ARCHIVE [-p[PASSWORD]] [-q]\n"
     "\n"
-    "Extracts every member by its name, exactly as the show does, checking each\n"
-    "one's CRC-32, and prints \"OK   name\" or \"FAIL name\" for each, then\n"
-    "\"N passed, M failed\". Exit status 1 if any failed (or the archive cannot be\n"
-    "read), else 0. The reason for each failure is in the reader's debug log,\n"
-    "whose path is printed when something failed.\n"
+    "Unpacks every member in one pass, as the show's reader does, checking each\n"
+    "one's CRC-32, and prints \"OK   name\" or \"FAIL name: reason\" for each, then\n"
+    "\"N passed, M failed\". A damaged archive (see megadata list --help) is\n"
+    "reported on stderr. Exit status 1 if anything failed, else 0.\n"
     "\n"
-    "  -p PASSWORD    the password for enciphered members\n";
+    "  -p PASSWORD    the password for enciphered members (-pPASSWORD, --password=PASSWORD);\n"
+    "                 -p with no value (last, or before another option) asks on the terminal\n"
+    "  -q             print only the failures\n";
 
 const char kExtractHelp[] =
-    "usage: megadata extract ARCHIVE MEMBER [-o FILE] [-p PASSWORD]\n"
+    "usage: megadata extract ARCHIVE [MEMBER...] [-o DIR] [-f] [-p[PASSWORD]] [-q]\n"
     "\n"
-    "Extracts one member, found the way the show finds it (ASCII case and the\n"
-    "difference between '/' and '\\' do not count), and writes its bytes to FILE:\n"
-    "by default the last part of the member's name in the current folder; \"-o -\"\n"
-    "writes to standard output. Exit status 1 when it cannot be extracted.\n"
+    "Extracts the members named (found the way the show finds them: ASCII case and\n"
+    "'/', '\\' do not count), or every member when none is named, in one pass, into\n"
+    "DIR (default: the current folder) with their folders. Each file is written\n"
+    "beside its place and renamed into it only when whole and its CRC-32 matches.\n"
+    "A name that would land outside DIR ('..', an absolute path, a drive letter) is\n"
+    "refused, and so is an existing file unless -f is given: one line each on\n"
+    "stderr, the other members go on, exit status 1. \"-o -\" writes the members'\n"
+    "bytes to standard output, one after another.\n"
     "\n"
-    "  -o FILE        where the bytes go\n"
-    "  -p PASSWORD    the password for an enciphered member\n";
+    "  -o DIR         where the files go (-oDIR, --output=DIR)\n"
+    "  -f             overwrite existing files\n"
+    "  -p PASSWORD    the password for enciphered members; -p alone asks on the terminal\n"
+    "  -q             print only the failures\n";
+
+int usageError(const char* verb, const std::string& message)
+{
+    std::fprintf(stderr, "megadata %s: %s\n(megadata %s --help tells how to use it)\n", verb, message.c_str(), verb);
+    return 2;
+}
 
 bool wantsHelp(int argc, char** argv)
 {
@@ -53,39 +79,118 @@ bool wantsHelp(int argc, char** argv)
     return false;
 }
 
-int usageError(const char* verb, const char* message)
-{
-    std::fprintf(stderr, "megadata %s: %s\n(megadata %s --help tells how to use it)\n", verb, message, verb);
-    return 2;
-}
-
-// Splits arguments into positional ones and the values of -o / -p.
-bool parseArguments(const char* verb, int argc, char** argv, std::vector<const char*>& positional,
-                    const char** output, const char** password)
-{
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        if ((!std::strcmp(arg, "-o") && output) || (!std::strcmp(arg, "-p") && password)) {
-            if (i + 1 >= argc) {
-                usageError(verb, (std::string(arg) + " needs a value").c_str());
-                return false;
-            }
-            *(arg[1] == 'o' ? output : password) = argv[++i];
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            usageError(verb, (std::string("unknown option ") + arg).c_str());
-            return false;
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    return true;
-}
-
 std::string flagsText(uint16_t flags)
 {
     char text[8];
     std::snprintf(text, sizeof text, "0x%04X", flags);
     return text;
+}
+
+// Names come from the archive: control bytes must not reach the terminal.
+std::string printable(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return out;
+}
+
+std::string nameKey(const std::string& name)
+{
+    std::string key = name;
+    for (char& c : key)
+        c = static_cast<char>(archive_format::nameKeyByte(static_cast<uint8_t>(c)));
+    return key;
+}
+
+constexpr OptionSpec kListOptions[] = {{0, nullptr, OptionSpec::Flag}};
+constexpr OptionSpec kTestOptions[] = {{'p', "password", OptionSpec::Password}, {'q', "quiet", OptionSpec::Flag}};
+constexpr OptionSpec kExtractOptions[] = {{'p', "password", OptionSpec::Password},
+                                          {'q', "quiet", OptionSpec::Flag},
+                                          {'o', "output", OptionSpec::Value},
+                                          {'f', "force", OptionSpec::Flag}};
+
+// The member's path under the output folder: its name split at '/' and '\'.
+// False with a reason for a name that would land outside the folder.
+bool safeRelativePath(const std::string& name, fs::path& relative, std::string& reason)
+{
+    if (name.find('\0') != std::string::npos) {
+        reason = "its name holds a NUL byte";
+        return false;
+    }
+    if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
+        reason = "an absolute name";
+        return false;
+    }
+    if (name.size() >= 2 && name[1] == ':') {
+        reason = "a name with a drive letter";
+        return false;
+    }
+    relative.clear();
+    size_t begin = 0;
+    while (begin <= name.size()) {
+        size_t end = name.find_first_of("/\\", begin);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string part = name.substr(begin, end - begin);
+        if (part == "..") {
+            reason = "a name that climbs out of the folder ('..')";
+            return false;
+        }
+        if (!part.empty() && part != ".")
+            relative /= part;
+        begin = end + 1;
+    }
+    if (relative.empty()) {
+        reason = "an empty name";
+        return false;
+    }
+    return true;
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// Writes bytes to a temporary file beside target and renames it over target
+// only when every byte is written and the file is closed: a failed write (a
+// full disk, a file size limit) leaves no partial file behind.
+bool writeWholeFile(const fs::path& target, const uint8_t* data, size_t size, std::string& error)
+{
+    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = std::string("cannot create a file in ") + target.parent_path().string() + ": " + std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    const int writeErrno = errno;
+    bool ok = done == size;
+    ok = ::fchmod(fd, 0666 & ~currentUmask()) == 0 && ok;
+    const bool closed = ::close(fd) == 0;
+    if (!ok || !closed) {
+        error = "cannot write " + target.string() + ": " + std::strerror(ok ? errno : writeErrno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = "cannot put " + target.string() + " in place: " + std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -96,38 +201,47 @@ int runList(int argc, char** argv)
         std::fputs(kListHelp, stdout);
         return 0;
     }
-    std::vector<const char*> positional;
-    if (!parseArguments("list", argc, argv, positional, nullptr, nullptr))
-        return 2;
-    if (positional.size() != 1)
-        return usageError("list", "give exactly one ARCHIVE");
-
-    ArchiveListing listing;
+    ParsedOptions options;
     std::string error;
-    bool ok = listArchiveMembers(positional[0], listing, error);
-    if (!ok) {
-        std::fprintf(stderr, "megadata list: %s: %s\n", positional[0], error.c_str());
-        return 1;
-    }
-    std::printf("%10s %10s  %-6s  %3s  %-6s  %s\n", "packed", "unpacked", "method", "ver", "flags", "name");
+    if (!parseOptions(std::span(kListOptions, 0), argc, argv, options, error))
+        return usageError("list", error);
+    if (options.positional.size() != 1)
+        return usageError("list", "give exactly one ARCHIVE");
+    const char* archive = options.positional[0].c_str();
+
+    bool headed = false;
     size_t members = 0;
     uint64_t packed = 0, unpacked = 0;
-    for (const ArchiveEntry& e : listing.entries) {
+    auto visit = [&](const WalkedBlock& block) {
+        if (!headed) {
+            std::printf("%10s %10s  %-6s  %3s  %-6s  %s\n", "packed", "unpacked", "method", "ver", "flags", "name");
+            headed = true;
+        }
+        const ArchiveEntry& e = block.entry;
         if (e.type != archive_format::kMemberBlock) {
             std::printf("%10u %10s  %-6s  %3s  %-6s  (sub-block 0x%02X: the reader refuses the archive from here)\n",
                         e.packedSize, "-", "-", "-", flagsText(e.flags).c_str(), e.type);
-            continue;
+            return true;
         }
         ++members;
         packed += e.packedSize;
         unpacked += e.unpackedSize;
         std::printf("%10u %10u  0x%02X    %3u  %-6s  %s%s\n", e.packedSize, e.unpackedSize, e.method,
-                    e.versionNeeded, flagsText(e.flags).c_str(), e.name.c_str(),
+                    e.versionNeeded, flagsText(e.flags).c_str(), printable(e.name).c_str(),
                     e.nameTooLong ? "... (name longer than 259 bytes)" : "");
+        return true;
+    };
+    WalkResult result;
+    const bool whole = walkArchive(archive, WalkOptions(), visit, result);
+    if (result.isArchive)
+        std::printf("%zu members, %llu bytes packed, %llu bytes unpacked%s%s\n", members,
+                    static_cast<unsigned long long>(packed), static_cast<unsigned long long>(unpacked),
+                    (result.mainFlags & archive_format::kMainSolid) ? ", solid" : "",
+                    whole ? "" : ", then the archive is damaged");
+    if (!whole) {
+        std::fprintf(stderr, "megadata list: %s: %s\n", archive, result.problem.c_str());
+        return 1;
     }
-    std::printf("%zu members, %llu bytes packed, %llu bytes unpacked%s\n", members,
-                static_cast<unsigned long long>(packed), static_cast<unsigned long long>(unpacked),
-                (listing.mainFlags & archive_format::kMainSolid) ? ", solid" : "");
     return 0;
 }
 
@@ -137,35 +251,59 @@ int runTest(int argc, char** argv)
         std::fputs(kTestHelp, stdout);
         return 0;
     }
-    std::vector<const char*> positional;
-    const char* password = "";
-    if (!parseArguments("test", argc, argv, positional, nullptr, &password))
-        return 2;
-    if (positional.size() != 1)
-        return usageError("test", "give exactly one ARCHIVE");
-
-    ArchiveListing listing;
+    ParsedOptions options;
     std::string error;
-    if (!listArchiveMembers(positional[0], listing, error)) {
-        std::fprintf(stderr, "megadata test: %s: %s\n", positional[0], error.c_str());
-        return 1;
-    }
+    if (!parseOptions(kTestOptions, argc, argv, options, error))
+        return usageError("test", error);
+    if (options.positional.size() != 1)
+        return usageError("test", "give exactly one ARCHIVE");
+    const char* archive = options.positional[0].c_str();
+    const bool quiet = options.has("quiet");
+
+    WalkOptions walk;
+    walk.password = options.get("password");
+    walk.wanted = [](const ArchiveEntry&) { return true; };
     size_t passed = 0, failed = 0;
-    for (const ArchiveEntry& e : listing.entries) {
-        if (e.type != archive_format::kMemberBlock)
-            continue;
-        uint8_t* data = nullptr;
-        uint32_t size = 0;
-        bool ok = !e.nameTooLong && extractArchiveMember(&data, &size, e.name.c_str(), positional[0], password);
-        std::free(data);
-        std::printf("%s %s\n", ok ? "OK  " : "FAIL", e.name.c_str());
+    std::string afterSubBlock;   // the show's reader refuses everything from a sub-block on
+    std::set<std::string> names; // the show finds the first member of a name
+    auto visit = [&](const WalkedBlock& block) {
+        const ArchiveEntry& e = block.entry;
+        if (e.type != archive_format::kMemberBlock) {
+            if (afterSubBlock.empty())
+                afterSubBlock = "after the sub-block at offset " + std::to_string(block.offset) +
+                                ", where the show's reader stops";
+            return true;
+        }
+        std::string problem = block.ok ? std::string() : block.problem;
+        if (problem.empty() && !afterSubBlock.empty())
+            problem = afterSubBlock;
+        if (!names.insert(nameKey(e.name)).second && problem.empty())
+            problem = "an earlier member has the same name: the show never finds this one";
+        if (problem.empty()) {
+            ++passed;
+            if (!quiet)
+                std::printf("OK   %s\n", printable(e.name).c_str());
+        } else {
+            ++failed;
+            std::printf("FAIL %s: %s\n", printable(e.name).c_str(), problem.c_str());
+        }
         std::fflush(stdout);
-        ++(ok ? passed : failed);
+        return true;
+    };
+    WalkResult result;
+    const bool damaged = !walkArchive(archive, walk, visit, result);
+    bool whole = !damaged;
+    // An archive cut right after its main header looks like an empty one.
+    if (whole && passed + failed == 0) {
+        whole = false;
+        result.problem = "holds no members: nothing to test";
     }
-    std::printf("%zu passed, %zu failed\n", passed, failed);
-    if (failed)
-        std::fprintf(stderr, "megadata test: the reasons are in %s\n", debugLogFile().c_str());
-    return failed ? 1 : 0;
+    if (result.isArchive && (!quiet || failed || !whole))
+        std::printf("%zu passed, %zu failed%s\n", passed, failed, damaged ? ", and the archive is damaged" : "");
+    std::fflush(stdout);
+    if (!whole)
+        std::fprintf(stderr, "megadata test: %s: %s\n", archive, result.problem.c_str());
+    return failed || !whole ? 1 : 0;
 }
 
 int runExtract(int argc, char** argv)
@@ -174,46 +312,115 @@ int runExtract(int argc, char** argv)
         std::fputs(kExtractHelp, stdout);
         return 0;
     }
-    std::vector<const char*> positional;
-    const char* output = nullptr;
-    const char* password = "";
-    if (!parseArguments("extract", argc, argv, positional, &output, &password))
-        return 2;
-    if (positional.size() != 2)
-        return usageError("extract", "give an ARCHIVE and a MEMBER");
-    const char* archive = positional[0];
-    const char* member = positional[1];
-
-    std::string target;
-    if (output) {
-        target = output;
-    } else {
-        target = member;
-        size_t slash = target.find_last_of("/\\");
-        if (slash != std::string::npos)
-            target = target.substr(slash + 1);
-        if (target.empty())
-            return usageError("extract", "the member name ends in a slash: give -o FILE");
+    ParsedOptions options;
+    std::string error;
+    if (!parseOptions(kExtractOptions, argc, argv, options, error))
+        return usageError("extract", error);
+    if (options.positional.empty())
+        return usageError("extract", "give an ARCHIVE (and the MEMBERs to extract, or none for all)");
+    const std::string archive = options.positional[0];
+    const std::vector<std::string> wanted(options.positional.begin() + 1, options.positional.end());
+    for (const std::string& name : wanted)
+        if (name.size() > archive_format::kMaxNameLength)
+            return usageError("extract", "the member name " + name + " is longer than 259 bytes");
+    const bool quiet = options.has("quiet");
+    const bool force = options.has("force");
+    const std::string output = options.get("output", ".");
+    const bool toStdout = output == "-";
+    // Messages leave standard output to the bytes when those go there.
+    std::FILE* messages = toStdout ? stderr : stdout;
+    const fs::path dir = output;
+    if (!toStdout) {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec || !fs::is_directory(dir)) {
+            std::fprintf(stderr, "megadata extract: cannot make the folder %s: %s\n", output.c_str(),
+                         ec ? ec.message().c_str() : "a file is in the way");
+            return 1;
+        }
     }
 
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    if (!extractArchiveMember(&data, &size, member, archive, password)) {
-        std::fprintf(stderr, "megadata extract: cannot extract %s from %s (the reason is in %s)\n", member, archive,
-                     debugLogFile().c_str());
-        return 1;
-    }
-    bool toStdout = target == "-";
-    std::FILE* out = toStdout ? stdout : std::fopen(target.c_str(), "wb");
-    bool written = out && std::fwrite(data, 1, size, out) == size;
-    if (out && !toStdout)
-        written = (std::fclose(out) == 0) && written;
-    std::free(data);
-    if (!written) {
-        std::fprintf(stderr, "megadata extract: cannot write %s: %s\n", target.c_str(), std::strerror(errno));
-        return 1;
-    }
-    if (!toStdout)
-        std::printf("extracted %s: %u bytes to %s\n", member, size, target.c_str());
-    return 0;
+    std::vector<bool> found(wanted.size(), false);
+    WalkOptions walk;
+    walk.password = options.get("password");
+    walk.wanted = [&](const ArchiveEntry& e) {
+        if (wanted.empty())
+            return true;
+        bool any = false;
+        for (size_t i = 0; i < wanted.size(); ++i)
+            if (!e.nameTooLong && memberNamesMatch(wanted[i].c_str(), e.name.c_str())) {
+                found[i] = true;
+                any = true;
+            }
+        return any;
+    };
+    size_t extracted = 0, failed = 0;
+    auto refuse = [&](const ArchiveEntry& e, const std::string& reason) {
+        ++failed;
+        std::fprintf(stderr, "megadata extract: %s: %s\n", printable(e.name).c_str(), reason.c_str());
+    };
+    auto visit = [&](const WalkedBlock& block) {
+        const ArchiveEntry& e = block.entry;
+        if (!block.unpacked)
+            return true;
+        if (!block.ok) {
+            refuse(e, block.problem);
+            return true;
+        }
+        if (toStdout) {
+            if (std::fwrite(block.data, 1, block.size, stdout) != block.size) {
+                refuse(e, std::string("cannot write to standard output: ") + std::strerror(errno));
+                return false;
+            }
+            ++extracted;
+            return true;
+        }
+        fs::path relative;
+        std::string reason;
+        if (!safeRelativePath(e.name, relative, reason)) {
+            refuse(e, "refused: " + reason + " would land outside " + output);
+            return true;
+        }
+        const fs::path target = dir / relative;
+        std::error_code ec;
+        // A folder entry (the MS-DOS folder attribute, no bytes) makes the folder.
+        if ((e.attributes & 0x10) && block.size == 0) {
+            fs::create_directories(target, ec);
+            if (ec || !fs::is_directory(target))
+                refuse(e, "cannot make the folder " + target.string());
+            return true;
+        }
+        if (fs::exists(fs::symlink_status(target, ec)) && !force) {
+            refuse(e, target.string() + " exists (-f overwrites it)");
+            return true;
+        }
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) {
+            refuse(e, "cannot make the folder " + target.parent_path().string() + ": " + ec.message());
+            return true;
+        }
+        std::string writeError;
+        if (!writeWholeFile(target, block.data, block.size, writeError)) {
+            refuse(e, writeError);
+            return true;
+        }
+        ++extracted;
+        if (!quiet)
+            std::fprintf(messages, "extracted %s: %u bytes\n", target.string().c_str(), block.size);
+        return true;
+    };
+    WalkResult result;
+    const bool whole = walkArchive(archive.c_str(), walk, visit, result);
+    std::fflush(stdout);
+    if (!whole)
+        std::fprintf(stderr, "megadata extract: %s: %s\n", archive.c_str(), result.problem.c_str());
+    for (size_t i = 0; i < wanted.size(); ++i)
+        if (!found[i]) {
+            ++failed;
+            std::fprintf(stderr, "megadata extract: %s: no such member in %s\n", wanted[i].c_str(), archive.c_str());
+        }
+    if (result.isArchive && (!quiet || failed || !whole))
+        std::fprintf(messages, "%zu extracted, %zu failed%s\n", extracted, failed,
+                     whole ? "" : ", and the archive is damaged");
+    return failed || !whole ? 1 : 0;
 }

@@ -8,30 +8,43 @@
 #include <vector>
 
 #include "archive/format.h"
+#include "tools/megadata/options.h"
 #include "tools/rar_writer/pack_job.h"
 
 namespace {
 
 const char kPackHelp[] =
-    "usage: megadata pack -o ARCHIVE [--solid] [--store] [-p PASSWORD] [-m 0..5] [-v] ROOT...\n"
+    "usage: megadata pack -o ARCHIVE [--solid] [--store] [--follow-links] [-p[PASSWORD]] [-m 0..5] [-v] [-q] ROOT...\n"
     "\n"
     "Packs every file under each ROOT into a new archive ARCHIVE (replaced if it exists),\n"
-    "named by its path relative to ROOT with forward slashes; a ROOT that is a file is\n"
+    "named by its path relative to ROOT (folders stored with '\\'); a ROOT that is a file is\n"
     "packed under its own name. Members go in sorted by name (a solid archive takes\n"
     "its empty files first). The same files give the same archive bytes.\n"
     "\n"
-    "  -o ARCHIVE     the archive to write\n"
+    "  -o ARCHIVE     the archive to write (-oARCHIVE, --output=ARCHIVE); a file, not \"-\"\n"
     "  --solid        one compression stream through all members: smaller, but the\n"
     "                 reader unpacks every member before the one it wants\n"
     "  --store        store every member as it is (same as -m 0)\n"
-    "  -p PASSWORD    encipher every member's data (at most 255 bytes)\n"
-    "  -m LEVEL       0 stores; 1 (fastest) to 5 (smallest) compress; default 3\n"
+    "  --follow-links pack a symbolic link that names a file inside the ROOTs as that\n"
+    "                 file; without it links are skipped, one warning line each, and\n"
+    "                 a link leading outside the ROOTs is always skipped\n"
+    "  -p PASSWORD    encipher every member's data (at most 255 bytes; -pPASSWORD,\n"
+    "                 --password=PASSWORD); -p with no value asks on the terminal, twice\n"
+    "  -m LEVEL       0 stores; 1 (fastest) to 5 (smallest) compress; default 3 (-m5)\n"
     "  -v             one line per member: size, packed size and how it was packed\n"
+    "  -q             no progress and no summary line\n"
     "\n"
     "Each member is compressed with LZ or, for sample-like data such as the pixels\n"
     "of uncompressed TGA images, with the audio mode, whichever is smaller; a member\n"
     "that does not get smaller is stored. Progress goes to stderr on long packs; a\n"
     "summary line ends every pack.\n";
+
+constexpr OptionSpec kPackOptions[] = {
+    {'o', "output", OptionSpec::Value},   {'p', "password", OptionSpec::Password},
+    {'m', "level", OptionSpec::Value},    {'v', "verbose", OptionSpec::Flag},
+    {'q', "quiet", OptionSpec::Flag},     {0, "solid", OptionSpec::Flag},
+    {0, "store", OptionSpec::Flag},       {0, "follow-links", OptionSpec::Flag},
+};
 
 int usageError(const char* message)
 {
@@ -43,48 +56,38 @@ int usageError(const char* message)
 
 int runPack(int argc, char** argv)
 {
-    PackSettings settings;
-    std::string output;
-    std::vector<std::string> roots;
-    bool verbose = false;
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
+    for (int i = 0; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             std::fputs(kPackHelp, stdout);
             return 0;
         }
-        if (!std::strcmp(arg, "-v")) {
-            verbose = true;
-        } else if (!std::strcmp(arg, "--solid")) {
-            settings.solid = true;
-        } else if (!std::strcmp(arg, "--store")) {
+    ParsedOptions options;
+    std::string parseError;
+    if (!parseOptions(kPackOptions, argc, argv, options, parseError, true))
+        return usageError(parseError.c_str());
+    PackSettings settings;
+    settings.solid = options.has("solid");
+    settings.store = options.has("store");
+    settings.password = options.get("password");
+    const bool verbose = options.has("verbose");
+    const bool quiet = options.has("quiet");
+    const std::string output = options.get("output");
+    const std::vector<std::string>& roots = options.positional;
+    if (options.has("level")) {
+        const std::string value = options.get("level");
+        char* end = nullptr;
+        const long level = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end || level < 0 || level > 5)
+            return usageError("-m takes a level from 0 to 5");
+        if (level == 0)
             settings.store = true;
-        } else if (!std::strcmp(arg, "-o") || !std::strcmp(arg, "-p") || !std::strcmp(arg, "-m")) {
-            if (i + 1 >= argc)
-                return usageError((std::string(arg) + " needs a value").c_str());
-            const char* value = argv[++i];
-            if (arg[1] == 'o') {
-                output = value;
-            } else if (arg[1] == 'p') {
-                settings.password = value;
-            } else {
-                char* end = nullptr;
-                const long level = std::strtol(value, &end, 10);
-                if (!*value || *end || level < 0 || level > 5)
-                    return usageError("-m takes a level from 0 to 5");
-                if (level == 0)
-                    settings.store = true;
-                else
-                    settings.level = static_cast<int>(level);
-            }
-        } else if (arg[0] == '-' && arg[1]) {
-            return usageError((std::string("unknown option ") + arg).c_str());
-        } else {
-            roots.push_back(arg);
-        }
+        else
+            settings.level = static_cast<int>(level);
     }
     if (output.empty())
         return usageError("no archive given (-o ARCHIVE)");
+    if (output == "-")
+        return usageError("the archive is written to a file: \"-\" (standard output) is not taken");
     if (roots.empty())
         return usageError("no folder or file to pack");
     if (settings.password.size() > ArchiveWriter::kMaxPasswordLength)
@@ -94,10 +97,13 @@ int runPack(int argc, char** argv)
     const Clock::time_point started = Clock::now();
     std::string error;
     std::vector<PackInput> inputs;
-    if (!collectPackInputs(roots, output, inputs, error)) {
+    std::vector<std::string> skippedLinks;
+    if (!collectPackInputs(roots, output, inputs, error, options.has("follow-links"), &skippedLinks)) {
         std::fprintf(stderr, "megadata pack: %s\n", error.c_str());
         return 1;
     }
+    for (const std::string& line : skippedLinks)
+        std::fprintf(stderr, "megadata pack: %s\n", line.c_str());
     uint64_t totalBytes = 0;
     for (const PackInput& input : inputs) {
         std::error_code ec;
@@ -118,7 +124,7 @@ int runPack(int argc, char** argv)
             std::printf("  %s%s\n", input.name.c_str(), member.flags & archive_format::kMemberSolid ? " (solid)" : "");
         }
         const Clock::time_point now = Clock::now();
-        if (now - lastReport < std::chrono::seconds(1) || done == inputs.size())
+        if (quiet || now - lastReport < std::chrono::seconds(1) || done == inputs.size())
             return;
         lastReport = now;
         std::fprintf(stderr, "megadata pack: %zu of %zu files, %.1f of %.1f MiB\n", done, inputs.size(),
@@ -130,10 +136,15 @@ int runPack(int argc, char** argv)
         std::fprintf(stderr, "megadata pack: %s\n", error.c_str());
         return 1;
     }
+    if (quiet)
+        return 0;
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     const double ratio = summary.inputBytes ? 100.0 * double(summary.archiveBytes) / double(summary.inputBytes) : 0.0;
-    std::printf("megadata pack: %s: %zu files, %llu bytes in, %llu bytes out (%.1f%%), %.2f s\n", output.c_str(),
+    std::string links;
+    if (!skippedLinks.empty())
+        links = ", " + std::to_string(skippedLinks.size()) + " links skipped";
+    std::printf("megadata pack: %s: %zu files, %llu bytes in, %llu bytes out (%.1f%%), %.2f s%s\n", output.c_str(),
                 summary.files, static_cast<unsigned long long>(summary.inputBytes),
-                static_cast<unsigned long long>(summary.archiveBytes), ratio, seconds);
+                static_cast<unsigned long long>(summary.archiveBytes), ratio, seconds, links.c_str());
     return 0;
 }

@@ -117,7 +117,10 @@ std::vector<uint8_t> ArchiveWriter::memberBlock(const std::string& name, const u
     h[b::kMethod] = stored ? kMethodStored : static_cast<uint8_t>(kMethodStored + std::clamp(settings_.level, 1, 5));
     put16(h + b::kNameSize, static_cast<uint32_t>(nameLength));
     put32(h + b::kAttributes, kAttributeArchive);
-    std::memcpy(h + b::kSize, name.data(), nameLength);
+    // Folders are separated by '\', the separator of the MS-DOS host named
+    // above; the show's reader takes '/' and '\' alike.
+    for (size_t i = 0; i < nameLength; ++i)
+        h[b::kSize + i] = name[i] == '/' ? '\\' : static_cast<uint8_t>(name[i]);
     uint32_t crc = crc32Update(0xFFFFFFFFu, h + 2, b::kSize - 2);
     crc = crc32Update(crc, h + b::kSize, nameLength);
     put16(h + b::kHeaderCrc, ~crc & 0xFFFF);

@@ -30,7 +30,7 @@ public:
     std::vector<uint8_t> archiveStart() const;
 
     // One member block: header, name and packed data. name uses forward
-    // slashes; size is at most kMaxMemberSize.
+    // slashes, stored with '\'; size is at most kMaxMemberSize.
     std::vector<uint8_t> memberBlock(const std::string& name, const uint8_t* data, size_t size);
 
     struct MemberInfo {

@@ -47,9 +47,28 @@ bool readWholeFile(const fs::path& path, std::vector<uint8_t>& bytes, std::strin
 } // namespace
 
 bool collectPackInputs(const std::vector<std::string>& roots, const fs::path& exclude,
-                       std::vector<PackInput>& inputs, std::string& error)
+                       std::vector<PackInput>& inputs, std::string& error, bool followLinks,
+                       std::vector<std::string>* skippedLinks)
 {
     inputs.clear();
+    // Where the roots really are, to tell links that stay inside them.
+    std::vector<fs::path> realRoots;
+    for (const std::string& root : roots) {
+        std::error_code ec;
+        realRoots.push_back(fs::weakly_canonical(root, ec));
+    }
+    auto insideRoots = [&](const fs::path& real) {
+        for (const fs::path& root : realRoots) {
+            const fs::path rel = real.lexically_relative(root);
+            if (!rel.empty() && *rel.begin() != "..")
+                return true;
+        }
+        return false;
+    };
+    auto skip = [&](const fs::path& link, const std::string& why) {
+        if (skippedLinks)
+            skippedLinks->push_back("skipped the link " + link.string() + ": " + why);
+    };
     for (const std::string& root : roots) {
         std::error_code ec;
         const fs::file_status status = fs::status(root, ec);
@@ -65,15 +84,40 @@ bool collectPackInputs(const std::vector<std::string>& roots, const fs::path& ex
             error = root + " is neither a file nor a folder";
             return false;
         }
-        fs::recursive_directory_iterator it(root, ec), end;
+        // Without a trailing separator, so that names come out relative to it.
+        fs::path base = fs::path(root).lexically_normal();
+        if (!base.has_filename() && base.has_relative_path())
+            base = base.parent_path();
+        fs::recursive_directory_iterator it(base, ec), end;
         for (; !ec && it != end; it.increment(ec)) {
             std::error_code typeError;
-            if (!it->is_regular_file(typeError))
+            if (it->is_symlink(typeError)) {
+                // The iterator never descends through a link to a folder.
+                if (!followLinks) {
+                    skip(it->path(), "links are packed only with --follow-links");
+                    continue;
+                }
+                const fs::path real = fs::canonical(it->path(), typeError);
+                if (typeError) {
+                    skip(it->path(), "it names nothing");
+                    continue;
+                }
+                if (!insideRoots(real)) {
+                    skip(it->path(), "it points outside the folders being packed");
+                    continue;
+                }
+                if (!fs::is_regular_file(real, typeError)) {
+                    skip(it->path(), "it does not name a file");
+                    continue;
+                }
+            } else if (!it->is_regular_file(typeError)) {
                 continue;
+            }
             std::error_code same;
             if (!exclude.empty() && fs::equivalent(it->path(), exclude, same))
                 continue;
-            inputs.push_back({fs::relative(it->path(), root).generic_string(), it->path()});
+            // Named lexically: resolving links here would name a link after its target.
+            inputs.push_back({it->path().lexically_relative(base).generic_string(), it->path()});
         }
         if (ec) {
             error = "cannot list " + root + ": " + ec.message();

@@ -20,8 +20,14 @@ struct PackInput {
 // `exclude` (the archive being written) are left out. Fails with a message on
 // an unreadable root, a name the reader cannot tell from another one (case
 // and '\', '/', '_' do not count), or a name longer than the reader takes.
+//
+// A symbolic link under a root is never followed out of the roots: with
+// followLinks, one that names a regular file inside a root is packed as that
+// file under the link's own name; every other link is left out, with one line
+// saying why added to skippedLinks (when given).
 bool collectPackInputs(const std::vector<std::string>& roots, const std::filesystem::path& exclude,
-                       std::vector<PackInput>& inputs, std::string& error);
+                       std::vector<PackInput>& inputs, std::string& error, bool followLinks = false,
+                       std::vector<std::string>* skippedLinks = nullptr);
 
 struct PackSummary {
     size_t files = 0;
