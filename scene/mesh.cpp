@@ -6,8 +6,8 @@
 #include <initializer_list>
 
 #include "image/texture.h"
+#include "platform/gl_extensions.h"
 #include "scene/render_flags.h"
-#include "shell/gl_extensions.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "shell/gl_extensions.h"
+#include "platform/gl_extensions.h"
 #include "tests/image/image_test_support.h"
 #include "tests/scene/three_ds_writer.h"
 #include "tests/support/test_support.h"

@@ -8,9 +8,9 @@
 
 #include "image/jpeg_texture.h"
 #include "image/tga_texture.h"
+#include "platform/gl_extensions.h"
 #include "scene/mesh.h"
 #include "scene/model.h"
-#include "shell/gl_extensions.h"
 #include "tests/effects/effect_test_support.h"
 
 using namespace effecttest;

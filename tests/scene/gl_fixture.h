@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "image/image_texture.h"
+#include "platform/gl_extensions.h"
 #include "platform/offscreen_context.h"
-#include "shell/gl_extensions.h"
 #include "tests/scene/gl_feedback.h"
 
 class GlTest : public ::testing::Test {
