@@ -486,7 +486,7 @@ TEST(Assetgen, ASecondRunMakesTheSameBytes)
 {
     const fs::path again = fs::temp_directory_path() / ("assetgen_again_" + std::to_string(::getpid()));
     fs::remove_all(again);
-    const std::string cmd = std::string("\"") + ASSETGEN_PATH + "\" \"" + again.string() + "\" > /dev/null";
+    const std::string cmd = std::string("\"") + ASSETGEN_PATH + "\" make \"" + again.string() + "\" > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     auto listing = [](const fs::path& root) {
         std::vector<std::string> files;

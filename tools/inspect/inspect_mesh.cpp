@@ -12,10 +12,6 @@
 
 int inspectMesh(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: inspect mesh ARCHIVE MEMBER NAME...\n");
-        return 2;
-    }
     const char* archivePath = argv[0];
     const char* member = argv[1];
     uint8_t* bytes = nullptr;
