@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/mpg123/mp3_stream.h"
 #include "platform/openmpt/module_song.h"
+#include "platform/stderr_hold.h"
 
 namespace platform {
 
@@ -160,18 +162,26 @@ bool SdlSound::init(int mixRate, int channels)
     part_.assign(2 * kDeviceFrames, 0);
     channels_.assign(static_cast<size_t>(channels), Channel{});
 
+    // The system's sound library prints a screenful of complaints when there
+    // is no card. They are dropped when the silent output takes over, and
+    // passed on when a device opens or nothing does.
+    StderrHold probing;
     audioSubsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (audioSubsystem_)
         device_ = openDevice();
-    if (!device_) {
+    if (device_) {
+        probing.release(true);
+    } else {
         // A machine without a sound card: the show goes on without sound.
-        std::fprintf(stderr, "sound: no sound device (%s); playing silently\n", SDL_GetError());
+        const std::string reason = SDL_GetError();
         // Within a running subsystem this only swaps the driver; without one,
         // close() has to stop the driver itself.
         const bool silentDriver = SDL_AudioInit("dummy") == 0;
         audioDriver_ = silentDriver && !audioSubsystem_;
         if (silentDriver)
             device_ = openDevice();
+        probing.release(!device_);
+        std::fprintf(stderr, "sound: no sound device (%s); playing silently\n", reason.c_str());
     }
     if (!device_) {
         std::fprintf(stderr, "sound: no silent output either (%s)\n", SDL_GetError());
