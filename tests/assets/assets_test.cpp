@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive_reader.h"
+#include "tools/assetgen/contact_sheet.h"
+#include "tools/capture/png_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -478,6 +480,23 @@ TEST(AssetArchive, EveryMemberComesBackOutOfTheArchiveAsGenerated)
         ++members;
     }
     EXPECT_EQ(members, std::size(kJpegs) + 2 + std::size(kMeshes));
+}
+
+// ---------------------------------------------------------------- README
+
+// The README shows docs/contact_sheet.png, a half-size copy of this build's sheet
+// kept in the repository; after the pictures change it is remade with
+// `cmake --build build --target docs_contact_sheet`.
+TEST(AssetDocs, TheReadmesContactSheetIsThisBuildsAtHalfSize)
+{
+    std::vector<uint8_t> sheet, copy;
+    int w = 0, h = 0, cw = 0, ch = 0;
+    ASSERT_TRUE(readPng((kAssets / "contact_sheet.png").string(), sheet, w, h));
+    ASSERT_TRUE(readPng(std::string(SHOW_DOCS_DIR) + "/contact_sheet.png", copy, cw, ch));
+    ASSERT_EQ(cw, w / 2);
+    ASSERT_EQ(ch, h / 2);
+    EXPECT_TRUE(copy == assetgen::halfSizeRgb(sheet, w, h))
+        << "docs/contact_sheet.png is stale: cmake --build build --target docs_contact_sheet";
 }
 
 // ---------------------------------------------------------------- determinism

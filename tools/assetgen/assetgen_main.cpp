@@ -152,11 +152,37 @@ int makeData(int, char** argv)
     return 0;
 }
 
+// The README's copy of the contact sheet: drawn as `make` draws it, at half size.
+int writeDocsSheet(int, char** argv)
+{
+    TextPainter text(defaultFontPath());
+    if (!text.ok()) {
+        std::fprintf(stderr, "assetgen: cannot open the font %s\n", defaultFontPath().c_str());
+        return 1;
+    }
+    const Canvas sheet = contactSheet(drawPictures(text), text);
+    const std::vector<uint8_t> half = halfSizeRgb(sheet.bytes(3), sheet.width(), sheet.height());
+    // b / 255 comes back as b when the canvas is encoded: the PNG holds these bytes.
+    Canvas small(sheet.width() / 2, sheet.height() / 2);
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x) {
+            const uint8_t* p = &half[(size_t(y) * small.width() + x) * 3];
+            small.at(x, y) = rgb(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f);
+        }
+    if (!writeFile(argv[0], encodePng(small))) {
+        std::fprintf(stderr, "assetgen: cannot write %s\n", argv[0]);
+        return 1;
+    }
+    std::printf("contact sheet: %dx%d -> %s\n", small.width(), small.height(), argv[0]);
+    return 0;
+}
+
 const ToolVerb kVerbs[] = {
     {"make", "OUTDIR", "pictures and meshes under OUTDIR/tree, musik.mp3, musik.xm and contact_sheet.png in OUTDIR",
      makeData, false, 1, 1},
     {"compare", "ARCHIVE TREE", "the archive's size beside zlib level 9 of the files under TREE", compareWithZlib, false,
      2, 2},
+    {"sheet", "OUT.png", "the contact sheet at half size, for the README", writeDocsSheet, false, 1, 1},
 };
 
 } // namespace
