@@ -51,17 +51,14 @@ TEST_F(ModelLoad, ReadsTheNamedObjectsOfAMember)
     Model model;
     model.load(3, "3ds/twist.3ds", "Cylinder01", "Cylinder02", "Cylinder03");
     ASSERT_EQ(model.meshes.size(), 3u);
-    std::unique_ptr<Mesh> meshes[3] = {std::unique_ptr<Mesh>(model.meshes[0]), std::unique_ptr<Mesh>(model.meshes[1]),
-                                       std::unique_ptr<Mesh>(model.meshes[2])};
-    EXPECT_EQ(model.find("Cylinder02"), meshes[1].get());
-    EXPECT_EQ(meshes[2]->vertices[2].y, 1);
+    EXPECT_EQ(model.find("Cylinder02"), model.meshes[1].get());
+    EXPECT_EQ(model.meshes[2]->vertices[2].y, 1);
 
     // A name without a mesh adds nothing; the other names still load.
     Model partial;
     partial.load(2, "3ds/twist.3ds", "Cylinder09", "Cylinder03");
     ASSERT_EQ(partial.meshes.size(), 1u);
-    std::unique_ptr<Mesh> kept(partial.meshes[0]);
-    EXPECT_TRUE(kept->hasName("Cylinder03"));
+    EXPECT_TRUE(partial.meshes[0]->hasName("Cylinder03"));
     EXPECT_EQ(partial.find("Cylinder09"), nullptr);
 }
 
@@ -93,8 +90,7 @@ TEST_F(ModelLoad, OtherArchivesByPath)
     Model model;
     const char* names[] = {"Box"};
     model.loadFromArchive("other.rar", "3ds/box.3ds", 1, names);
-    ASSERT_EQ(model.meshes.size(), 1u);
-    delete model.meshes[0];
+    EXPECT_EQ(model.meshes.size(), 1u);
 }
 
 } // namespace
