@@ -8,7 +8,7 @@
 
 #include "platform/gl_extensions.h"
 #include "tests/image/image_test_support.h"
-#include "tests/scene/three_ds_writer.h"
+#include "tests/support/three_ds_writer.h"
 #include "tests/support/test_support.h"
 
 namespace effecttest {
@@ -52,65 +52,7 @@ Member tgaMember(const std::string& name, int side, const std::function<Rgba(int
     return {name, imagetest::makeTga(side, side, 32, bgra)};
 }
 
-namespace {
-
-using three_ds::Tri;
-using three_ds::UV;
-using three_ds::V3;
-
-// The reader stores (x, y, -z) and (u, -v): write the negated values so the
-// mesh holds what the caller described.
-Bytes meshObject(const std::string& name, const std::vector<V3>& vertices, const std::vector<Tri>& faces,
-                 const std::vector<UV>& coords)
-{
-    std::vector<V3> file = vertices;
-    for (V3& v : file)
-        v.z = -v.z;
-    std::vector<UV> fileCoords = coords;
-    for (UV& c : fileCoords)
-        c.v = -c.v;
-    return three_ds::object(name, {three_ds::triMesh({three_ds::vertexList(file), three_ds::faceList(faces),
-                                                      three_ds::mappingList(fileCoords)})});
-}
-
-} // namespace
-
-Bytes boxObject(const std::string& name, float halfSize)
-{
-    // Vertex i has x, y, z positive where bits 0, 1, 2 of i are set.
-    std::vector<V3> vertices;
-    std::vector<UV> coords;
-    for (int i = 0; i < 8; ++i) {
-        const float x = (i & 1) ? halfSize : -halfSize;
-        const float y = (i & 2) ? halfSize : -halfSize;
-        const float z = (i & 4) ? halfSize : -halfSize;
-        vertices.push_back({x, y, z});
-        coords.push_back({(i & 1) ? 1.0f : 0.0f, (i & 2) ? 1.0f : 0.0f});
-    }
-    // Each side as a quad (a, b, c, d), counter-clockwise seen from outside.
-    const uint16_t sides[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
-    std::vector<Tri> faces;
-    for (const auto& q : sides) {
-        faces.push_back({q[0], q[1], q[2]});
-        faces.push_back({q[0], q[2], q[3]});
-    }
-    return meshObject(name, vertices, faces, coords);
-}
-
-Bytes cardObject(const std::string& name, float halfSize)
-{
-    const float h = halfSize;
-    return meshObject(name, {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}},
-                      {{0, 1, 2}, {0, 2, 3}, {0, 2, 1}, {0, 3, 2}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
-}
-
-Member threeDsMember(const std::string& name, const std::vector<Bytes>& objects)
-{
-    Bytes editorBody;
-    for (const Bytes& object : objects)
-        editorBody.insert(editorBody.end(), object.begin(), object.end());
-    return {name, three_ds::chunk(0x4D4D, {three_ds::chunk(0x3D3D, editorBody)})};
-}
+Member threeDsMember(const std::string& name, const std::vector<Bytes>& objects) { return {name, three_ds::file(objects)}; }
 
 void EffectTest::TearDown()
 {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/support/test_support.h"
-#include "tests/scene/three_ds_writer.h"
+#include "tests/support/three_ds_writer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "scene/mesh.h"
 #include "scene/model.h"
-#include "tests/scene/three_ds_writer.h"
+#include "tests/support/three_ds_writer.h"
 
 namespace {
 
