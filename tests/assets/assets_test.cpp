@@ -23,7 +23,6 @@
 #include <optional>
 #include <string>
 #include <turbojpeg.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -421,8 +420,8 @@ TEST(AssetDocs, TheReadmesContactSheetIsThisBuildsAtHalfSize)
 
 TEST(Assetgen, ASecondRunMakesTheSameBytes)
 {
-    const fs::path again = fs::temp_directory_path() / ("assetgen_again_" + std::to_string(::getpid()));
-    fs::remove_all(again);
+    const test_support::TempFolder folder;
+    const fs::path again = folder.path();
     const std::string cmd = std::string("\"") + ASSETGEN_PATH + "\" make \"" + again.string() + "\" > /dev/null";
     ASSERT_EQ(test_support::runCommand(cmd).status, 0);
     auto listing = [](const fs::path& root) {
@@ -439,7 +438,6 @@ TEST(Assetgen, ASecondRunMakesTheSameBytes)
         SCOPED_TRACE(f);
         EXPECT_TRUE(readFile(kAssets / f) == readFile(again / f));
     }
-    fs::remove_all(again);
 }
 
 } // namespace

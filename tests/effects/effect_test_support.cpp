@@ -1,6 +1,5 @@
 #include "tests/effects/effect_test_support.h"
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -62,11 +61,7 @@ void EffectTest::TearDown()
         std::filesystem::current_path(previousFolder_, ignored);
         previousFolder_.clear();
     }
-    if (!folder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-        folder_.clear();
-    }
+    folder_.reset();
 }
 
 void EffectTest::openContext(int width, int height)
@@ -84,23 +79,15 @@ void EffectTest::openContext(int width, int height)
 
 void EffectTest::useArchive(const std::vector<Member>& members)
 {
-    if (folder_.empty()) {
-        // Unique per test and process: CTest runs the cases of one binary in parallel.
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string leaf = std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(getpid());
-        for (char& c : leaf)
-            if (c == '/')
-                c = '_';
-        folder_ = std::filesystem::temp_directory_path() / "effect_tests" / leaf;
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+    if (!folder_) {
+        folder_ = std::make_unique<test_support::TempFolder>();
         previousFolder_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
+        std::filesystem::current_path(folder_->path());
     }
     const Bytes archive = test_support::buildStoredArchive(members);
-    std::ofstream out(folder_ / "megadata.rar", std::ios::binary | std::ios::trunc);
+    std::ofstream out(*folder_ / "megadata.rar", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
-    ASSERT_TRUE(out.good()) << "cannot write " << (folder_ / "megadata.rar");
+    ASSERT_TRUE(out.good()) << "cannot write " << (*folder_ / "megadata.rar");
 }
 
 Bytes EffectTest::readFrame() const

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -32,6 +33,7 @@
 
 #include "platform/offscreen_context.h"
 #include "tests/scene/gl_feedback.h"
+#include "tests/support/test_support.h"
 #include "tests/support/three_ds_writer.h"
 
 namespace effecttest {
@@ -92,7 +94,8 @@ protected:
     // holding the members as stored members in the given order. Called again,
     // it replaces the archive in the same folder.
     void useArchive(const std::vector<Member>& members);
-    const std::filesystem::path& folder() const { return folder_; }
+    // Empty before the first useArchive.
+    std::filesystem::path folder() const { return folder_ ? folder_->path() : std::filesystem::path(); }
 
     // The frame as RGB, rows bottom first (GL's order), after glFinish.
     Bytes readFrame() const;
@@ -123,7 +126,7 @@ protected:
 
 private:
     platform::OffscreenContext context_;
-    std::filesystem::path folder_;
+    std::unique_ptr<test_support::TempFolder> folder_;
     std::filesystem::path previousFolder_;
 };
 

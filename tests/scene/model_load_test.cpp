@@ -23,24 +23,16 @@ protected:
     void SetUp() override
     {
         previous = fs::current_path();
-        folder = fs::temp_directory_path() /
-                 ("scene_model_load_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
-        fs::current_path(folder);
+        fs::current_path(folder.path());
     }
-    void TearDown() override
-    {
-        fs::current_path(previous);
-        fs::remove_all(folder);
-    }
+    void TearDown() override { fs::current_path(previous); }
     static void writeArchive(const fs::path& path, const test_support::Bytes& bytes)
     {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
     fs::path previous;
-    fs::path folder;
+    test_support::TempFolder folder;
 };
 
 TEST_F(ModelLoad, ReadsTheNamedObjectsOfAMember)
