@@ -55,7 +55,7 @@ Member threeDsMember(const std::string& name, const std::vector<Bytes>& objects)
 
 void EffectTest::TearDown()
 {
-    context_.close();
+    test_support::GlTest::TearDown();
     if (!previousFolder_.empty()) {
         std::error_code ignored;
         std::filesystem::current_path(previousFolder_, ignored);
@@ -66,7 +66,7 @@ void EffectTest::TearDown()
 
 void EffectTest::openContext(int width, int height)
 {
-    ASSERT_TRUE(context_.open(width, height)) << "no GL context of " << width << " x " << height;
+    ASSERT_NO_FATAL_FAILURE(test_support::GlTest::openContext(width, height));
     frameWidth = width;
     frameHeight = height;
     // The driver's start-up: texturing on, a black cleared frame, then the
@@ -123,13 +123,6 @@ void EffectTest::fillFrame(float r, float g, float b)
     glClearColor(r, g, b, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(previous[0], previous[1], previous[2], previous[3]);
-}
-
-int EffectTest::integer(GLenum name)
-{
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
 }
 
 float EffectTest::number(GLenum name)

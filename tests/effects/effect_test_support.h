@@ -31,8 +31,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/offscreen_context.h"
 #include "tests/scene/gl_feedback.h"
+#include "tests/support/gl_test.h"
 #include "tests/support/test_support.h"
 #include "tests/support/three_ds_writer.h"
 
@@ -82,7 +82,7 @@ Member threeDsMember(const std::string& name, const std::vector<Bytes>& objects)
 using glfeedback::FeedbackVertex;
 using glfeedback::Primitive;
 
-class EffectTest : public ::testing::Test {
+class EffectTest : public test_support::GlTest {
 protected:
     void TearDown() override;
 
@@ -110,7 +110,6 @@ protected:
 
     // GL state.
     static bool isEnabled(GLenum capability) { return glIsEnabled(capability) == GL_TRUE; }
-    static int integer(GLenum name);
     static float number(GLenum name);
     static std::array<float, 4> floats4(GLenum name);
     static std::array<float, 4> currentColor() { return floats4(GL_CURRENT_COLOR); }
@@ -125,7 +124,6 @@ protected:
     int frameHeight = 0;
 
 private:
-    platform::OffscreenContext context_;
     std::unique_ptr<test_support::TempFolder> folder_;
     std::filesystem::path previousFolder_;
 };

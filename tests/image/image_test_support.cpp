@@ -105,7 +105,7 @@ Bytes readFrame(int width, int height)
 
 void GlTest::SetUp()
 {
-    ASSERT_TRUE(context.open(kWidth, kHeight)) << "no GL context";
+    ASSERT_NO_FATAL_FAILURE(openContext(kWidth, kHeight));
     glEnable(GL_TEXTURE_2D);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
