@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/mpg123/mp3_stream.h"
+#include "platform/files.h"
 #include "platform/openmpt/module_song.h"
 #include "platform/stderr_hold.h"
 
@@ -47,30 +48,27 @@ struct Channel {
     int pan = kCentrePan;
 };
 
-// Reads a whole file. On failure returns false with a SoundError code.
+// Reads a whole file. On failure returns false with a SoundError code: a
+// file that cannot be opened is not found; a folder, anything but a regular
+// file, or one that cannot be read failed to load.
 bool readFile(const char* path, std::vector<uint8_t>& bytes, int& error)
 {
+    std::string reason;
+    try {
+        if (platform::readWholeFile(path, bytes, reason))
+            return true;
+    } catch (const std::bad_alloc&) {
+        error = kSoundOutOfMemory;
+        return false;
+    }
     FILE* file = std::fopen(path, "rb");
     if (!file) {
         error = errno == ENOMEM ? kSoundOutOfMemory : kSoundFileNotFound;
         return false;
     }
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    error = kSoundLoadFailed;
-    if (ok) {
-        try {
-            bytes.resize(static_cast<size_t>(size));
-        } catch (const std::bad_alloc&) {
-            error = kSoundOutOfMemory;
-            ok = false;
-        }
-    }
-    if (ok)
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
     std::fclose(file);
-    return ok;
+    error = kSoundLoadFailed;
+    return false;
 }
 
 class SdlSound final : public Sound {

@@ -244,6 +244,11 @@ TEST(SoundErrors, EachRefusalSetsItsCode)
     EXPECT_EQ(sound.error(), platform::kSoundFileNotFound);
     EXPECT_FALSE(sound.loadSong(textPath.c_str()));
     EXPECT_EQ(sound.error(), platform::kSoundUnknownFormat);
+    // A folder opens like a file but is none: no song, and not taken for lack of memory.
+    const auto folder = audiocheck::tempPath("folder.xm");
+    std::filesystem::create_directory(folder);
+    EXPECT_FALSE(sound.loadSong(folder.c_str()));
+    EXPECT_EQ(sound.error(), platform::kSoundLoadFailed);
     EXPECT_FALSE(sound.playSong(nullptr));
     EXPECT_EQ(sound.error(), platform::kSoundInvalidParameter);
 
