@@ -38,7 +38,8 @@ build: configure
 data: build
 
 # Without a display there is nothing to show the dialog and the show on: say so
-# before building, and name the way to watch without a screen.
+# before building, and name the way to watch without a screen. Builds only the
+# show and its data (with the tools that make it), not the tests.
 run:
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "There is no display to show the setup dialog and the show on."; \
@@ -46,7 +47,8 @@ run:
 	  echo "or run it on a virtual one:    xvfb-run -a make run"; \
 	  exit 1; \
 	fi
-	@$(MAKE) --no-print-directory data
+	@$(MAKE) --no-print-directory configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target show show_data
 	cd $(BUILD)/run && ../bin/show
 
 # The whole show, 172 s at 60 frames a second, 640 x 480, with its music.

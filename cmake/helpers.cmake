@@ -1,12 +1,16 @@
 # Small helpers shared by the folders.
 
-# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+# Adds every direct subfolder of the current folder; each must have a CMakeLists.txt,
+# so a folder that was forgotten stops the configure instead of going unbuilt.
 # tests/, tools/, bench/ and fuzz/ use it so each subsystem owns its own subfolder.
 function(show_add_subfolders)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child ${children})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child})
+      if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+        message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${child} has no CMakeLists.txt")
+      endif()
       add_subdirectory(${child})
     endif()
   endforeach()

@@ -10,12 +10,6 @@ constexpr int kRows = 4;
 
 GLuint BeamEffect::displayList = 0;
 
-BeamEffect::~BeamEffect()
-{
-    if (model)
-        delete model->find(kObjectName);
-}
-
 bool BeamEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
 {
     Effect::load(width, height, startMs, endMs);

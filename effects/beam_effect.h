@@ -28,9 +28,9 @@
 
 class BeamEffect : public Effect {
 public:
-    // Releases what load created and the model's "Sphere01", which the model
-    // does not delete. No GL call: the display list is not deleted.
-    ~BeamEffect() override;
+    // Releases what load created, the model with its "Sphere01" among it. No
+    // GL call: the display list is not deleted.
+    ~BeamEffect() override = default;
 
     // False when "3ds/beam2.3ds" has no "Sphere01".
     bool load(int width, int height, uint32_t startMs, uint32_t endMs) override;

@@ -11,12 +11,6 @@ constexpr float kFlashEyeX = 500; // the main phase's eye x after the first flas
 
 float BlobFlyEffect::eyeX = 1000.0f;
 
-BlobFlyEffect::~BlobFlyEffect()
-{
-    if (model)
-        delete model->find(kObjectName);
-}
-
 bool BlobFlyEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
 {
     Effect::load(width, height, startMs, endMs);
@@ -67,7 +61,7 @@ void BlobFlyEffect::render(uint32_t t, uint32_t, bool flash)
     const double f = std::sin(P * 0.25) * 5 + 20;
     const double h = std::sin(2 * double(P)) * 0.125 + 0.13;
     Vector3* rest = blob->restPose();
-    const Vector3* shape = blobSource->vertices;
+    const Vector3* shape = blobSource->vertices.data();
     for (uint32_t i = 0; i < blob->vertexCount; ++i) {
         const double x = shape[i].x, y = shape[i].y, z = shape[i].z;
         const double k =

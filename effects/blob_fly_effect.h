@@ -35,9 +35,8 @@
 
 class BlobFlyEffect : public Effect {
 public:
-    // Releases what load created and the model's "Blob01", which the model
-    // does not delete. No GL call.
-    ~BlobFlyEffect() override;
+    // Releases what load created, the model with its "Blob01" among it. No GL call.
+    ~BlobFlyEffect() override = default;
 
     // False when "3ds/blob.3ds" has no "Blob01".
     bool load(int width, int height, uint32_t startMs, uint32_t endMs) override;

@@ -22,9 +22,7 @@ BoxSphereEffect::~BoxSphereEffect()
     background.reset();
     sphereTexture.reset();
     sphereFlags.reset();
-    if (model)
-        delete model->find(kSphereName);
-    sphere = nullptr;
+    sphere = nullptr; // the model's
     model.reset();
     camera.reset();
     trailDepths.reset();

@@ -28,9 +28,8 @@ class BoxSphereEffect : public Effect {
 public:
     static constexpr int kTrailLength = 32;
 
-    // Makes no GL call. Releases the textures, the render flags, the mesh
-    // "Sphere01" (looked up by name and deleted: the Model does not delete its
-    // meshes), then the model, the camera and the trail depths.
+    // Makes no GL call. Releases the textures, the render flags, then the
+    // model with its "Sphere01", the camera and the trail depths.
     ~BoxSphereEffect() override;
 
     // Loads "Sphere01" of "3ds/kasse_kugle.3ds", the two textures and the
@@ -47,7 +46,7 @@ public:
 
     std::unique_ptr<Model> model;                 // "3ds/kasse_kugle.3ds"
     std::unique_ptr<Camera> camera;
-    Mesh* sphere = nullptr;                       // "Sphere01" of model; deleted by the destructor, by name
+    Mesh* sphere = nullptr;                       // "Sphere01" of model, which owns it
     std::unique_ptr<JpegTexture> background;      // "data/kasse_back.jpg"
     std::unique_ptr<JpegTexture> sphereTexture;   // "data/torus_1.jpg"
     std::unique_ptr<RenderFlags> sphereFlags;     // Textured, CullFront; attached to sphere

@@ -14,9 +14,9 @@
 namespace {
 
 template <class E>
-Effect* create()
+std::unique_ptr<Effect> create()
 {
-    return new E;
+    return std::make_unique<E>();
 }
 
 // Each row names its window by the driver's table index: the pairing of a

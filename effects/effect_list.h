@@ -2,13 +2,14 @@
 // The show's effects: one table of rows, each pairing the effect's class with
 // its time window, in the order the driver creates, loads and draws them.
 
+#include <memory>
 #include <span>
 
 #include "shell/demo_driver.h"
 
 struct EffectRow {
     const char* name;      // the class, for tools and test messages
-    Effect* (*create)();   // a new, unloaded effect
+    std::unique_ptr<Effect> (*create)(); // a new, unloaded effect
     EffectWindow window;   // show time, ms
 };
 

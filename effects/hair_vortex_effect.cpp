@@ -13,12 +13,6 @@ constexpr float kDepthStep = 10;    // units a frame back towards kRestDepth
 
 float HairVortexEffect::cameraDepth = -200.0f;
 
-HairVortexEffect::~HairVortexEffect()
-{
-    if (model)
-        delete model->find(kObjectName);
-}
-
 bool HairVortexEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
 {
     Effect::load(width, height, startMs, endMs);

@@ -29,9 +29,9 @@
 
 class HairVortexEffect : public Effect {
 public:
-    // Releases what load created and the model's "Cylinder05", which the
-    // model does not delete. No GL call.
-    ~HairVortexEffect() override;
+    // Releases what load created, the model with its "Cylinder05" among it.
+    // No GL call.
+    ~HairVortexEffect() override = default;
 
     // False when "3ds/hair3.3ds" has no "Cylinder05" (nothing after the
     // model is created then).

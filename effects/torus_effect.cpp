@@ -9,12 +9,6 @@ constexpr const char* kObjectName = "Torus01";
 constexpr float kStreamLength = 4000; // units of depth the ten slots cover
 } // namespace
 
-TorusEffect::~TorusEffect()
-{
-    // The model does not delete its meshes.
-    delete torusSource;
-}
-
 bool TorusEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
 {
     Effect::load(width, height, startMs, endMs);
@@ -73,7 +67,7 @@ void TorusEffect::render(uint32_t t, uint32_t dt, bool)
     const double dx = std::sin(p) * 15 + 35;
     const double dy = std::sin(2 * double(P)) * 10 + 30;
     const double dz = std::sin(4 * double(P)) * 10 + 20;
-    const Vector3* shape = torusSource->vertices;
+    const Vector3* shape = torusSource->vertices.data();
     for (uint32_t i = 0; i < torusSource->vertexCount; ++i) {
         const double x = shape[i].x, y = shape[i].y, z = shape[i].z;
         const double X = x / dx, Y = y / dy, Z = z / dz;

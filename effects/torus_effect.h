@@ -33,9 +33,8 @@ class TorusEffect : public Effect {
 public:
     static constexpr int kSlots = 10;
 
-    // Releases what load created and the model's "Torus01", which the model
-    // does not delete. No GL call.
-    ~TorusEffect() override;
+    // Releases what load created, the model with its "Torus01" among it. No GL call.
+    ~TorusEffect() override = default;
 
     // False when "3ds/torus.3ds" has no "Torus01".
     bool load(int width, int height, uint32_t startMs, uint32_t endMs) override;

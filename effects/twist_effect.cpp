@@ -19,19 +19,6 @@ int TwistEffect::bandCount = 0;
 int TwistEffect::bandDivisor = 0;
 bool TwistEffect::bandsSet = false;
 
-TwistEffect::~TwistEffect()
-{
-    if (!model)
-        return;
-    // Every lookup before the first delete: find reads the names of the meshes
-    // still in the model's list.
-    Mesh* cylinders[kCylinders];
-    for (int i = 0; i < kCylinders; ++i)
-        cylinders[i] = model->find(kCylinderNames[i]);
-    for (Mesh* cylinder : cylinders)
-        delete cylinder;
-}
-
 bool TwistEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
 {
     Effect::load(width, height, startMs, endMs);

@@ -28,9 +28,9 @@ class TwistEffect : public Effect {
 public:
     static constexpr int kCylinders = 3;
 
-    // Releases what load created and the model's three cylinders, which the
-    // model does not delete. No GL call: the display list is not deleted.
-    ~TwistEffect() override;
+    // Releases what load created, the model with its three cylinders. No GL
+    // call: the display list is not deleted.
+    ~TwistEffect() override = default;
 
     // False when "3ds/twist.3ds" lacks any of "Cylinder01" to "Cylinder03".
     bool load(int width, int height, uint32_t startMs, uint32_t endMs) override;

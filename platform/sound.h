@@ -29,7 +29,7 @@ struct SoundSong;
 // and lock-free: the mixer waits for it.
 using ZxxCallback = void (*)(SoundSong* song, uint8_t parameter);
 
-// The error codes. The numbers are fixed: the music player turns them into text.
+// The error codes. The numbers are fixed: soundErrorText's table is indexed by them.
 enum SoundError : int {
     kSoundOk = 0,
     kSoundAlreadyInitialised = 1, // init() while initialised; close() first
@@ -103,6 +103,10 @@ public:
     // Installs the song's Zxx callback; nullptr removes it.
     virtual bool setZxxCallback(SoundSong* song, ZxxCallback callback) = 0;
 };
+
+// The message for an error code (SoundError, and the codes between them that
+// this service never sets); "Unknown error" for codes outside the table.
+const char* soundErrorText(int code);
 
 // The sound service in use.
 Sound& sound();

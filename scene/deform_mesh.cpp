@@ -30,7 +30,7 @@ DeformMesh::DeformMesh(const Mesh& source)
     phase.setAll(0);
     restVertices = new Vector3[vertexCount];
     if (vertexCount)
-        std::memcpy(restVertices, vertices, vertexCount * sizeof(Vector3));
+        std::memcpy(restVertices, vertices.data(), vertexCount * sizeof(Vector3));
     table = new float[2 * kTableHalf];
     for (unsigned j = 0; j < kTableHalf; ++j) {
         table[j] = float(2 * std::sin(j * kTableStep));

@@ -6,8 +6,8 @@
 #include <initializer_list>
 
 #include "image/texture.h"
+#include "platform/gl_extensions.h"
 #include "scene/render_flags.h"
-#include "shell/gl_extensions.h"
 
 namespace {
 
@@ -37,32 +37,17 @@ void sphereMapTexGen()
 
 Mesh::Mesh(uint32_t vertexCount, uint32_t faceCount) { allocate(vertexCount, faceCount); }
 
-Mesh::~Mesh() { release(); }
-
-void Mesh::release()
-{
-    delete[] normals;
-    delete[] vertices;
-    delete[] texCoords;
-    delete[] faces;
-    delete[] faceNormals;
-    normals = vertices = faceNormals = nullptr;
-    texCoords = nullptr;
-    faces = nullptr;
-    vertexCount = faceCount = 0;
-}
-
 void Mesh::allocate(uint32_t n, uint32_t m)
 {
     rotation.setAll(0);
     scale.setAll(1);
     position.setAll(0);
-    release();
-    normals = new Vector3[n];
-    vertices = new Vector3[n];
-    texCoords = new TexCoord[n];
-    faces = new Face[m];
-    faceNormals = new Vector3[m];
+    // Fresh arrays, not resized ones: every element starts from zero.
+    normals.assign(n, Vector3());
+    vertices.assign(n, Vector3());
+    texCoords.assign(n, TexCoord());
+    faces.assign(m, Face());
+    faceNormals.assign(m, Vector3());
     vertexCount = n;
     faceCount = m;
 }
@@ -88,13 +73,10 @@ void Mesh::copyFrom(const Mesh& source)
     if (vertexCount != source.vertexCount || faceCount != source.faceCount)
         allocate(source.vertexCount, source.faceCount);
     setName(source.name);
-    if (vertexCount) {
-        std::memcpy(vertices, source.vertices, vertexCount * sizeof(Vector3));
-        std::memcpy(texCoords, source.texCoords, vertexCount * sizeof(TexCoord));
-        std::memcpy(normals, source.normals, vertexCount * sizeof(Vector3));
-    }
-    if (faceCount)
-        std::memcpy(faces, source.faces, faceCount * sizeof(Face));
+    vertices = source.vertices;
+    texCoords = source.texCoords;
+    normals = source.normals;
+    faces = source.faces;
     renderFlags = source.renderFlags;
 }
 
@@ -220,10 +202,10 @@ void Mesh::drawArraysWithNormals()
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, vertices);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
-    glNormalPointer(GL_FLOAT, 0, normals);
-    glDrawElements(GL_TRIANGLES, GLsizei(3 * faceCount), GL_UNSIGNED_INT, faces);
+    glVertexPointer(3, GL_FLOAT, 0, vertices.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
+    glNormalPointer(GL_FLOAT, 0, normals.data());
+    glDrawElements(GL_TRIANGLES, GLsizei(3 * faceCount), GL_UNSIGNED_INT, faces.data());
 }
 
 void Mesh::drawTextured()
@@ -233,9 +215,9 @@ void Mesh::drawTextured()
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
-    glVertexPointer(3, GL_FLOAT, 0, vertices);
-    glDrawElements(GL_TRIANGLES, GLsizei(3 * faceCount), GL_UNSIGNED_INT, faces);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
+    glVertexPointer(3, GL_FLOAT, 0, vertices.data());
+    glDrawElements(GL_TRIANGLES, GLsizei(3 * faceCount), GL_UNSIGNED_INT, faces.data());
     unbindTexture(renderFlags->texture);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // One named triangle object: vertex, texture-coordinate, normal, face and
 // face-normal arrays, its own transform, and the render flags that decide how
-// it is drawn. All arrays are tightly packed so they go to OpenGL with stride 0.
+// it is drawn. All arrays are tightly packed (std::vector storage) so they go
+// to OpenGL with stride 0 through .data().
 //
 // Ownership: a mesh owns its five arrays; it never owns its RenderFlags.
 
 #include <cstdint>
+#include <vector>
 
 #include "scene/vector3.h"
 
@@ -33,7 +35,7 @@ public:
     Mesh() = default;
     // As the default, then allocate(vertexCount, faceCount).
     Mesh(uint32_t vertexCount, uint32_t faceCount);
-    virtual ~Mesh();
+    virtual ~Mesh() = default;
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
 
@@ -93,14 +95,15 @@ public:
     // uses gets (0, 0, 0).
     void computeNormals();
 
-    // Face indices are below vertexCount (the 3DS reader refuses others).
-    Vector3* normals = nullptr;     // one per vertex
-    Vector3* vertices = nullptr;    // one per vertex, in the mesh's own frame
-    TexCoord* texCoords = nullptr;  // one per vertex
+    // Face indices are below vertexCount (the 3DS reader refuses others). The
+    // counts are the sizes of the arrays: allocate() keeps them together.
+    std::vector<Vector3> normals;     // one per vertex
+    std::vector<Vector3> vertices;    // one per vertex, in the mesh's own frame
+    std::vector<TexCoord> texCoords;  // one per vertex
     uint32_t vertexCount = 0;
-    Face* faces = nullptr;
+    std::vector<Face> faces;
     uint32_t faceCount = 0;
-    Vector3* faceNormals = nullptr; // one per face
+    std::vector<Vector3> faceNormals; // one per face
     RenderFlags* renderFlags = nullptr; // not owned, may be shared
     Vector3 rotation;               // degrees about x, y, z
     Vector3 position;
@@ -108,6 +111,5 @@ public:
     char name[kNameSize] = {};
 
 private:
-    void release();
     void drawArraysWithNormals();
 };

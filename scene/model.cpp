@@ -76,17 +76,17 @@ void Model::loadFromMemory(const uint8_t* bytes, uint32_t size, int count, const
     data = bytes;
     dataSize = bytes ? size : 0;
     for (int i = 0; i < count; ++i)
-        if (Mesh* mesh = searchObject(names[i]))
-            meshes.push_back(mesh);
+        if (std::unique_ptr<Mesh> mesh = searchObject(names[i]))
+            meshes.push_back(std::move(mesh));
     data = nullptr;
     dataSize = scanLimit = position = 0;
 }
 
 Mesh* Model::find(const char* text) const
 {
-    for (Mesh* mesh : meshes)
+    for (const std::unique_ptr<Mesh>& mesh : meshes)
         if (mesh->hasName(text))
-            return mesh;
+            return mesh.get();
     return nullptr;
 }
 
@@ -96,11 +96,11 @@ void Model::draw()
         const RenderFlags* flags = mesh->renderFlags;
         return flags && (flags->isOn(RenderFlags::Transparent) || flags->isOn(RenderFlags::TransparentAdditive));
     };
-    for (Mesh* mesh : meshes)
-        if (!blended(mesh))
+    for (const std::unique_ptr<Mesh>& mesh : meshes)
+        if (!blended(mesh.get()))
             mesh->draw();
-    for (Mesh* mesh : meshes)
-        if (blended(mesh))
+    for (const std::unique_ptr<Mesh>& mesh : meshes)
+        if (blended(mesh.get()))
             mesh->draw();
 }
 
@@ -158,7 +158,7 @@ bool Model::readChunkHeader(ChunkHeader& header, uint32_t* length)
 // Scans from the start of the file for the object called name (ignoring ASCII
 // case) and reads its first triangle mesh: that outcome, mesh or none, ends
 // the search. Objects without a triangle mesh are passed over.
-Mesh* Model::searchObject(const char* name)
+std::unique_ptr<Mesh> Model::searchObject(const char* name)
 {
     position = 0;
     ChunkHeader main;
@@ -215,7 +215,7 @@ Mesh* Model::searchObject(const char* name)
     return nullptr;
 }
 
-Mesh* Model::readTriangleMesh(uint32_t meshEnd, const char* meshName)
+std::unique_ptr<Mesh> Model::readTriangleMesh(uint32_t meshEnd, const char* meshName)
 {
     std::vector<VertexRecord> vertices;
     std::vector<Face> faces;
@@ -290,12 +290,12 @@ Mesh* Model::readTriangleMesh(uint32_t meshEnd, const char* meshName)
         if (face.a >= n || face.b >= n || face.c >= n)
             return nullptr;
 
-    Mesh* mesh = new Mesh(n, uint32_t(faces.size()));
+    auto mesh = std::make_unique<Mesh>(n, uint32_t(faces.size()));
     mesh->setName(meshName);
     for (uint32_t i = 0; i < n; ++i) {
         mesh->vertices[i].set(vertices[i].x, vertices[i].y, vertices[i].z);
         mesh->texCoords[i] = {vertices[i].u, vertices[i].v};
     }
-    std::copy(faces.begin(), faces.end(), mesh->faces);
+    std::copy(faces.begin(), faces.end(), mesh->faces.begin());
     return mesh;
 }

@@ -1,14 +1,15 @@
 #pragma once
 // The meshes read from one 3DS file, with lookup by name and a two-pass draw.
 //
-// Ownership: the model owns its list's storage, not the meshes in it.
-// Destroying a model leaves its meshes alive; whoever loaded it deletes each
-// mesh it looked up before deleting the model.
+// Ownership: the model owns the meshes it loaded; they live as long as the
+// model, and pointers from find() stay valid until then. Destroying a mesh
+// makes no GL call.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-class Mesh;
+#include "scene/mesh.h"
 
 class Model {
 public:
@@ -34,7 +35,7 @@ public:
     // with Transparent or TransparentAdditive on (they write no depth).
     void draw();
 
-    std::vector<Mesh*> meshes; // in the order load appended them
+    std::vector<std::unique_ptr<Mesh>> meshes; // in the order load appended them
 
 private:
     struct ChunkHeader {
@@ -42,8 +43,8 @@ private:
         uint32_t end; // start + length, never past the delivered bytes
     };
 
-    Mesh* searchObject(const char* name);
-    Mesh* readTriangleMesh(uint32_t meshEnd, const char* meshName);
+    std::unique_ptr<Mesh> searchObject(const char* name);
+    std::unique_ptr<Mesh> readTriangleMesh(uint32_t meshEnd, const char* meshName);
     bool readChunkHeader(ChunkHeader& header, uint32_t* length = nullptr);
     bool readU8(uint8_t& value);
     bool readU16(uint16_t& value);

@@ -6,16 +6,11 @@
 
 #include "image/jpeg_texture.h"
 #include "platform/clock.h"
+#include "platform/gl_extensions.h"
 #include "platform/message_box.h"
 #include "shell/display_window.h"
-#include "shell/gl_extensions.h"
 #include "shell/music_player.h"
 #include "shell/setup_dialog.h"
-
-std::atomic<bool> flashFlag{false};
-uint32_t flashCounter = 0;
-
-static_assert(std::atomic<bool>::is_always_lock_free, "the audio thread writes flashFlag without a lock");
 
 namespace {
 
@@ -33,14 +28,15 @@ void flashIfDue(uint32_t t)
 {
     if (t <= kFlashStartMs)
         return;
-    if (flashCounter == kFlashPeriodFrames) {
-        flashCounter = 0;
+    DriverState& state = driverState();
+    if (state.flashCounter == kFlashPeriodFrames) {
+        state.flashCounter = 0;
         glClearColor(1, 1, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         glClearColor(0, 0, 0, 0);
-        flashFlag = true;
+        state.flashFlag = true;
     }
-    ++flashCounter;
+    ++state.flashCounter;
 }
 
 } // namespace
@@ -65,6 +61,7 @@ int loadEffects(const EffectList& effects, Texture* loadingPicture, int width, i
 
 void renderShowFrame(const EffectList& effects, uint32_t t, uint32_t dt)
 {
+    std::atomic<bool>& flashFlag = driverState().flashFlag;
     for (const EffectEntry& entry : effects)
         if (entry.effect->isActive(t))
             entry.effect->render(t, dt, flashFlag);
@@ -75,8 +72,16 @@ void renderShowFrame(const EffectList& effects, uint32_t t, uint32_t dt)
 void destroyEffects(EffectList& effects)
 {
     for (EffectEntry& entry : effects)
-        delete entry.effect;
+        entry.effect.reset();
     effects.clear();
+}
+
+void abandonEffects(EffectList& effects)
+{
+    for (EffectEntry& entry : effects)
+        (void)entry.effect.release();
+    effects.clear();
+    effects.shrink_to_fit();
 }
 
 int runDemo(EffectFactory createEffects)
@@ -84,7 +89,7 @@ int runDemo(EffectFactory createEffects)
     if (!runSetupDialog(kDefaultMusicPath))
         return 0;
 
-    const RunSettings& settings = runSettings;
+    const RunSettings& settings = driverState().runSettings;
     MusicPlayer music;
     music.clear();
     if (settings.soundEnabled && !music.open(settings.musicPath))
@@ -93,7 +98,7 @@ int runDemo(EffectFactory createEffects)
     music.setZxxCallback(onZxx);
 
     if (!createDisplayWindow(settings.width, settings.height, settings.refreshRate, settings.bitsPerPixel,
-                             settings.fullscreen != 0)) {
+                             settings.fullscreen)) {
         showError("The selected screenmode is not supported!", "Error");
         return 0;
     }
@@ -113,18 +118,15 @@ int runDemo(EffectFactory createEffects)
     if (loadEffects(effects, loaderTexture.get(), settings.width, settings.height, presentFrame) >= 0) {
         destroyDisplayWindow();
         showError("Error loading effect!", "Error!");
-        // The effects themselves are left as they are; the program ends now.
-        effects.clear();
-        effects.shrink_to_fit();
+        abandonEffects(effects); // the program ends now
         return 0;
     }
     presentFrame();
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (settings.soundEnabled && !music.play()) {
-        // The window and the effects are left as they are; the program ends now.
-        effects.clear();
-        effects.shrink_to_fit();
+        // The window is left as it is too; the program ends now.
+        abandonEffects(effects);
         return 0;
     }
 
@@ -134,6 +136,7 @@ int runDemo(EffectFactory createEffects)
     const uint32_t start = platform::tickCount();
     uint32_t previous = 0;
     uint32_t t = platform::tickCount() - start;
+    const bool& quitRequested = driverState().quitRequested;
     if (!quitRequested) {
         while (t < kShowLengthMs) {
             t = platform::tickCount() - start;
@@ -151,3 +154,5 @@ int runDemo(EffectFactory createEffects)
     loaderTexture.reset();
     return 0;
 }
+
+void onZxx(platform::SoundSong*, uint8_t parameter) { driverState().flashFlag = parameter == 0; }

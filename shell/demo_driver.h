@@ -2,20 +2,15 @@
 // The driver: setup dialog, window, loading screen, the timed main loop over
 // the effects, and teardown. One pass per run.
 
-#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "platform/sound.h"
+#include "shell/driver_state.h"
 #include "shell/effect.h"
 
 class Texture;
-
-// Raised by the white flash (and by the music's sync commands, from the audio
-// thread) for the renders of the next frame.
-extern std::atomic<bool> flashFlag;
-
-// Frames since the last flash; counts only after kFlashStartMs.
-extern uint32_t flashCounter;
 
 constexpr uint32_t kShowLengthMs = 172000;
 constexpr uint32_t kFlashStartMs = 18000; // no flash up to and including this time
@@ -38,10 +33,9 @@ constexpr EffectWindow effectWindows[8] = {
     {17000, 27000}, // hexagon, drawn over the others
 };
 
-// One effect of the show with the time window it is loaded with. The effect is
-// owned by the list that holds the entry.
+// One effect of the show with the time window it is loaded with.
 struct EffectEntry {
-    Effect* effect;
+    std::unique_ptr<Effect> effect;
     EffectWindow window;
 };
 
@@ -62,10 +56,19 @@ int runDemo(EffectFactory createEffects);
 int loadEffects(const EffectList& effects, Texture* loadingPicture, int width, int height, void (*present)());
 
 // One frame of the main loop at show time t (dt since the previous frame):
-// every active effect draws in list order with flashFlag, which is then
-// lowered; past kFlashStartMs every 7th frame is overwritten with white and
-// raises flashFlag for the next frame. Presenting is the caller's.
+// every active effect draws in list order with driverState().flashFlag, which
+// is then lowered; past kFlashStartMs every 7th frame is overwritten with white
+// and raises the flag for the next frame. Presenting is the caller's.
 void renderShowFrame(const EffectList& effects, uint32_t t, uint32_t dt);
 
 // Destroys the effects in list order and empties the list.
 void destroyEffects(EffectList& effects);
+
+// Empties the list without destroying the effects: the show's failure paths
+// end the program with its effects left as they are.
+void abandonEffects(EffectList& effects);
+
+// The sink the driver gives the music player for a module song's Z commands,
+// called on the audio thread: a Z00 command raises flashFlag for the next
+// frame, any other Zxx lowers it.
+void onZxx(platform::SoundSong* module, uint8_t parameter);

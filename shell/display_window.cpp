@@ -2,8 +2,7 @@
 
 #include "platform/display.h"
 #include "platform/message_box.h"
-
-bool quitRequested = false;
+#include "shell/driver_state.h"
 
 namespace {
 
@@ -71,7 +70,7 @@ long windowProcedure(platform::WindowHandle window, const platform::Message& mes
     case MessageKind::Close:
         // Closing the window ends the show the way Escape does: the frame is
         // finished, then the driver tears everything down.
-        quitRequested = true;
+        driverState().quitRequested = true;
         return 1;
     case MessageKind::Destroy:
         platform::windowSystem().postQuitMessage();
@@ -80,7 +79,7 @@ long windowProcedure(platform::WindowHandle window, const platform::Message& mes
         return 1;
     case MessageKind::KeyDown:
         if (message.key == platform::kKeyEscape)
-            quitRequested = true;
+            driverState().quitRequested = true;
         return 1;
     default:
         return 0;

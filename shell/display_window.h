@@ -5,10 +5,6 @@
 
 #include "platform/window.h"
 
-// Set by the window procedure when the viewer presses Escape or closes the
-// window; the driver's main loop ends the show on it.
-extern bool quitRequested;
-
 // Opens the window (fullscreen in the given mode, or windowed with a client
 // area of width x height) with a current GL context. False when the class
 // cannot be registered (with a message), the mode cannot be switched to, or no

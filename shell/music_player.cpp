@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
-#include <new>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/files.h"
 #include "platform/message_box.h"
-#include "shell/demo_driver.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ bool MusicPlayer::open(const char* path)
         return false;
     }
     if (!sound.init(kMixRate, kSoundChannels)) {
-        soundError(fmodErrorText(sound.error()));
+        soundError(platform::soundErrorText(sound.error()));
         sound.close();
         return false;
     }
@@ -60,37 +60,29 @@ bool MusicPlayer::open(const char* path)
         return true;
     }
 
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        std::printf("Error!\n");
-        std::printf("File Not Found\n");
+    // A folder, anything but a regular file, or a file larger than music of the
+    // show's length (a few megabytes) can ever be, must not pass for music.
+    constexpr uint64_t kMaxMusicBytes = uint64_t{256} << 20;
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    std::string reason;
+    if (!platform::readWholeFile(path, *bytes, reason, kMaxMusicBytes)) {
+        // Only a file that cannot even be opened is "not found".
+        FILE* file = std::fopen(path, "rb");
+        const bool found = file != nullptr;
+        if (file)
+            std::fclose(file);
+        std::fprintf(stderr, "Error!\n%s\n", found ? "Error loading file" : "File Not Found");
+        if (found) {
+            streamHandle = nullptr;
+            songHandle = nullptr;
+        }
         sound.close();
         return true;
     }
-    // The size comes from seeking to the end; a path that names a folder (whose
-    // end reads as the largest position there is), or a file that shrinks while
-    // it is read, must not pass for music. Music of the show's length is a few
-    // megabytes, so anything past kMaxMusicBytes is refused before allocating.
-    constexpr long kMaxMusicBytes = 256L << 20;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = size >= 0 && size <= kMaxMusicBytes && std::fseek(file, 0, SEEK_SET) == 0;
-    std::shared_ptr<uint8_t[]> block;
-    if (ok) {
-        block.reset(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
-        ok = block != nullptr && std::fread(block.get(), 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
-    }
-    std::fclose(file);
-    if (!ok) {
-        std::printf("Error!\n");
-        std::printf("Error loading file\n");
-        streamHandle = nullptr;
-        songHandle = nullptr;
-        sound.close();
-        return true;
-    }
-    streamData = std::move(block);
-    streamSize = static_cast<size_t>(size);
+    bytes->reserve(1); // an empty file still has an address for the stream
+    streamSize = bytes->size();
+    // The stream shares the vector that holds the bytes, for the rest of the run.
+    streamData = std::shared_ptr<const uint8_t[]>(bytes, bytes->data());
     streamHandle = sound.openStream(streamData, streamSize, platform::StreamLoop::Normal);
     songHandle = nullptr;
     return true;
@@ -108,7 +100,7 @@ bool MusicPlayer::play()
     if (streamHandle) {
         const int channel = sound.playStream(platform::kAnyFreeChannel, streamHandle);
         if (channel == -1) {
-            soundError(fmodErrorText(sound.error()));
+            soundError(platform::soundErrorText(sound.error()));
             sound.close();
             return false;
         }
@@ -122,35 +114,4 @@ bool MusicPlayer::play()
     }
     soundError("Tried to play a song before loading anything!");
     return false;
-}
-
-void onZxx(platform::SoundSong*, uint8_t parameter) { flashFlag = parameter == 0; }
-
-const char* fmodErrorText(int code)
-{
-    static const char* const texts[] = {
-        "No errors",
-        "Cannot call this command after FSOUND_Init.  Call FSOUND_Close first.",
-        "This command failed because FSOUND_Init was not called",
-        "Error initializing output device.",
-        "The output device is already in use and cannot be reused.",
-        "Playing the sound failed.",
-        "Soundcard does not support the features needed for this soundsystem (16bit stereo output)",
-        "Error setting cooperative level for hardware.",
-        "Error creating hardware sound buffer.",
-        "File not found",
-        "Unknown file format",
-        "Error loading file",
-        "Not enough memory ",
-        "The version number of this file format is not supported",
-        "An invalid parameter was passed to this function",
-        "Tried to use an EAX command on a non EAX enabled channel or output.",
-        "Tried to use an advanced EAX2 command on a non EAX2 enabled channel or output.",
-        "Failed to allocate a new channel",
-        "Recording not supported on this device",
-        "Required Mediaplayer codec is not installed",
-    };
-    if (code < 0 || code >= static_cast<int>(std::size(texts)))
-        return "Unknown error";
-    return texts[code];
 }

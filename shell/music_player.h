@@ -22,7 +22,8 @@ public:
     // play() reports it once everything has loaded.
     bool open(const char* path);
 
-    // Installs the callback for a module song; does nothing without one.
+    // Installs the driver's sink for a module song's Z commands (called on the
+    // audio thread); does nothing without a song.
     void setZxxCallback(platform::ZxxCallback callback);
 
     // Starts the stream or the song. False (after a message box) when there is
@@ -34,13 +35,7 @@ public:
 
 private:
     // The whole music file; the stream plays from it for the rest of the run.
-    std::shared_ptr<uint8_t[]> streamData;
+    std::shared_ptr<const uint8_t[]> streamData;
     size_t streamSize = 0;
 };
 
-// The Zxx callback for module songs, called on the audio thread: a Z00
-// command raises flashFlag for the next frame, any other Zxx lowers it.
-void onZxx(platform::SoundSong* module, uint8_t parameter);
-
-// The message for a sound error code; "Unknown error" for codes outside the table.
-const char* fmodErrorText(int code);

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "platform/display.h"
+#include "shell/driver_state.h"
 
 using namespace platform;
 
-RunSettings runSettings;
-
 namespace {
+
+RunSettings& settings() { return driverState().runSettings; }
 
 // The default mode that "Default screenmode" stands for, and its description.
 constexpr int kDefaultWidth = 640;
@@ -46,8 +47,8 @@ std::string describeMode(const DisplayMode& mode)
 
 void copyMusicPath(const char* path)
 {
-    std::strncpy(runSettings.musicPath, path, kMusicPathSize - 1);
-    runSettings.musicPath[kMusicPathSize - 1] = '\0';
+    std::strncpy(settings().musicPath, path, kMusicPathSize - 1);
+    settings().musicPath[kMusicPathSize - 1] = '\0';
 }
 
 void fillModeList(Dialog& dialog)
@@ -63,24 +64,24 @@ void fillModeList(Dialog& dialog)
 // Returns false when the chosen mode is refused and the dialog stays open.
 bool acceptSettings(Dialog& dialog)
 {
-    runSettings.fullscreen = !dialog.isChecked(kSetupWindowed);
-    runSettings.soundEnabled = !dialog.isChecked(kSetupNoSound);
-    runSettings.loopForever = dialog.isChecked(kSetupLoopForever);
+    settings().fullscreen = !dialog.isChecked(kSetupWindowed);
+    settings().soundEnabled = !dialog.isChecked(kSetupNoSound);
+    settings().loopForever = dialog.isChecked(kSetupLoopForever);
     if (!dialog.isChecked(kSetupDefaultMode)) {
         // With nothing selected the index is -1, which asks for the current mode.
         DisplayMode mode;
         if (display().mode(dialog.listSelection(kSetupModeList), mode)) {
-            runSettings.width = mode.width;
-            runSettings.height = mode.height;
-            runSettings.refreshRate = mode.refreshRate;
-            runSettings.bitsPerPixel = mode.bitsPerPixel;
+            settings().width = mode.width;
+            settings().height = mode.height;
+            settings().refreshRate = mode.refreshRate;
+            settings().bitsPerPixel = mode.bitsPerPixel;
         }
-        if (runSettings.bitsPerPixel == 8) {
+        if (settings().bitsPerPixel == 8) {
             dialog.messageBox("Sorry no can do. you should atleast pick an 16bpp or 32bpp screenmode!", "Error!");
             return false;
         }
     }
-    runSettings.accepted = 1;
+    settings().accepted = true;
     dialog.end(0);
     return true;
 }
@@ -102,7 +103,7 @@ long setupDialogProc(Dialog& dialog, const DialogEvent& event)
                 return 0; // the list's enabled state stays as it was
             break;
         case kSetupCancel:
-            runSettings.accepted = 0;
+            settings().accepted = false;
             dialog.end(0);
             break;
         case kSetupModeList:
@@ -128,16 +129,16 @@ long setupDialogProc(Dialog& dialog, const DialogEvent& event)
     return 0;
 }
 
-int runSetupDialog(const char* defaultMusicPath)
+bool runSetupDialog(const char* defaultMusicPath)
 {
     copyMusicPath(defaultMusicPath);
     if (dialogHost().runModal(setupDialogTemplate, setupDialogProc) == -1) {
         std::fprintf(stderr, "The setup dialog cannot be shown: there is no display.\n"
                              "To watch the show without a screen, render it to a video: "
                              "capture --mp4 show.mp4 (make video in the source tree).\n");
-        runSettings.accepted = 0;
+        settings().accepted = false;
     }
-    return runSettings.accepted;
+    return settings().accepted;
 }
 
 static_assert(kDefaultWidth == RunSettings{}.width && kDefaultHeight == RunSettings{}.height &&

@@ -20,10 +20,10 @@ enum SetupControl {
 
 extern const platform::DialogTemplate setupDialogTemplate;
 
-// Copies defaultMusicPath into runSettings.musicPath, runs the dialog and
-// returns runSettings.accepted. A dialog that cannot be shown at all (no
+// Copies defaultMusicPath into driverState().runSettings.musicPath, runs the
+// dialog and returns runSettings.accepted. A dialog that cannot be shown at all (no
 // display) counts as cancelled, with a line on stderr.
-int runSetupDialog(const char* defaultMusicPath);
+bool runSetupDialog(const char* defaultMusicPath);
 
 // The dialog procedure; returns 0 for every message.
 long setupDialogProc(platform::Dialog& dialog, const platform::DialogEvent& event);

@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "image/image_texture.h"
+#include "platform/gl_extensions.h"
 #include "platform/offscreen_context.h"
 #include "scene/deform_mesh.h"
 #include "scene/render_flags.h"
-#include "shell/gl_extensions.h"
 
 namespace {
 

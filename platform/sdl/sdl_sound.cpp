@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/mpg123/mp3_stream.h"
+#include "platform/files.h"
 #include "platform/openmpt/module_song.h"
+#include "platform/stderr_hold.h"
 
 namespace platform {
 
@@ -45,30 +48,27 @@ struct Channel {
     int pan = kCentrePan;
 };
 
-// Reads a whole file. On failure returns false with a SoundError code.
+// Reads a whole file. On failure returns false with a SoundError code: a
+// file that cannot be opened is not found; a folder, anything but a regular
+// file, or one that cannot be read failed to load.
 bool readFile(const char* path, std::vector<uint8_t>& bytes, int& error)
 {
+    std::string reason;
+    try {
+        if (platform::readWholeFile(path, bytes, reason))
+            return true;
+    } catch (const std::bad_alloc&) {
+        error = kSoundOutOfMemory;
+        return false;
+    }
     FILE* file = std::fopen(path, "rb");
     if (!file) {
         error = errno == ENOMEM ? kSoundOutOfMemory : kSoundFileNotFound;
         return false;
     }
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    error = kSoundLoadFailed;
-    if (ok) {
-        try {
-            bytes.resize(static_cast<size_t>(size));
-        } catch (const std::bad_alloc&) {
-            error = kSoundOutOfMemory;
-            ok = false;
-        }
-    }
-    if (ok)
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
     std::fclose(file);
-    return ok;
+    error = kSoundLoadFailed;
+    return false;
 }
 
 class SdlSound final : public Sound {
@@ -160,18 +160,26 @@ bool SdlSound::init(int mixRate, int channels)
     part_.assign(2 * kDeviceFrames, 0);
     channels_.assign(static_cast<size_t>(channels), Channel{});
 
+    // The system's sound library prints a screenful of complaints when there
+    // is no card. They are dropped when the silent output takes over, and
+    // passed on when a device opens or nothing does.
+    StderrHold probing;
     audioSubsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (audioSubsystem_)
         device_ = openDevice();
-    if (!device_) {
+    if (device_) {
+        probing.release(true);
+    } else {
         // A machine without a sound card: the show goes on without sound.
-        std::fprintf(stderr, "sound: no sound device (%s); playing silently\n", SDL_GetError());
+        const std::string reason = SDL_GetError();
         // Within a running subsystem this only swaps the driver; without one,
         // close() has to stop the driver itself.
         const bool silentDriver = SDL_AudioInit("dummy") == 0;
         audioDriver_ = silentDriver && !audioSubsystem_;
         if (silentDriver)
             device_ = openDevice();
+        probing.release(!device_);
+        std::fprintf(stderr, "sound: no sound device (%s); playing silently\n", reason.c_str());
     }
     if (!device_) {
         std::fprintf(stderr, "sound: no silent output either (%s)\n", SDL_GetError());

@@ -93,7 +93,6 @@ TEST(AssetMeshesGl, FrontFaceCullingKeepsTheNearSideFromEveryDirection)
             EXPECT_GT(both, 20u); // the mesh is in view (a thin strand seen end on covers little)
             EXPECT_GE(nearer * 100, both * 95) << "of " << both << " pixels only " << nearer << " nearer";
         }
-        delete mesh; // the model does not own its meshes
     }
 }
 

@@ -5,38 +5,26 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_support.h"
 
 namespace {
 
 const std::string kArchive = std::string(SHOW_RUN_DIR) + "/megadata.rar";
 
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-
-CommandResult run(const std::string& command)
+// Standard error joins the output, so a failure shows what the tool said.
+test_support::CommandResult run(const std::string& command)
 {
-    CommandResult r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return r;
-    std::array<char, 512> buf;
-    while (fgets(buf.data(), int(buf.size()), p))
-        r.output += buf.data();
-    r.status = pclose(p);
-    return r;
+    return test_support::runCommand(command + " 2>&1");
 }
 
 TEST(AssetArchiveTools, MegadataTestPassesOnTheShowArchive)
 {
-    CommandResult r = run(std::string("\"") + MEGADATA_PATH + "\" test \"" + kArchive + "\"");
-    EXPECT_EQ(r.status, 0) << r.output;
+    test_support::CommandResult r = run(std::string("\"") + MEGADATA_PATH + "\" test \"" + kArchive + "\"");
+    EXPECT_EQ(r.status, 0) << r.out;
 }
 
 struct TextureCase {
@@ -61,9 +49,9 @@ TEST(AssetArchiveTools, EveryPictureLoadsThroughTheShowsTextureLoader)
 {
     for (const TextureCase& c : kTextures) {
         SCOPED_TRACE(c.member);
-        CommandResult r = run(std::string("\"") + INSPECT_PATH + "\" texture \"" + kArchive + "\" " + c.member);
-        EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_EQ(r.output.rfind(c.expected, 0), 0u) << r.output;
+        test_support::CommandResult r = run(std::string("\"") + INSPECT_PATH + "\" texture \"" + kArchive + "\" " + c.member);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.rfind(c.expected, 0), 0u) << r.out;
     }
 }
 
@@ -90,13 +78,13 @@ TEST(AssetArchiveTools, EveryMeshObjectTheScenesAskForComesOutOfTheShowsReader)
         std::string command = std::string("\"") + INSPECT_PATH + "\" mesh \"" + kArchive + "\" " + c.member;
         for (const std::string& name : c.names)
             command += " " + name;
-        CommandResult r = run(command);
-        EXPECT_EQ(r.status, 0) << r.output;
-        std::istringstream lines(r.output);
+        test_support::CommandResult r = run(command);
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::istringstream lines(r.out);
         std::string line;
         int faces = 0;
         for (const std::string& name : c.names) {
-            ASSERT_TRUE(std::getline(lines, line)) << r.output;
+            ASSERT_TRUE(std::getline(lines, line)) << r.out;
             std::istringstream words(line);
             std::string got, vWord, fWord;
             int v = 0, f = 0;

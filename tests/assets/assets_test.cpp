@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive_reader.h"
+#include "tools/assetgen/contact_sheet.h"
+#include "tests/support/test_support.h"
+#include "tests/support/three_ds_reader.h"
+#include "tools/capture/png_file.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +23,6 @@
 #include <optional>
 #include <string>
 #include <turbojpeg.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -37,14 +39,6 @@ std::vector<uint8_t> readFile(const fs::path& path)
 }
 
 uint16_t u16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
-uint32_t u32(const std::vector<uint8_t>& b, size_t at) { return u16(b, at) | (uint32_t(u16(b, at + 2)) << 16); }
-float f32(const std::vector<uint8_t>& b, size_t at)
-{
-    uint32_t v = u32(b, at);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
 
 // ---------------------------------------------------------------- pictures
 
@@ -205,84 +199,9 @@ TEST(AssetPictures, HexagonBandIsVisibleBelowHalfAlphaInTheLowerScreen)
 
 // ---------------------------------------------------------------- meshes
 
-struct Vec {
-    float x, y, z;
-};
-struct Object {
-    std::vector<Vec> vertices; // as the show's reader stores them: z negated
-    size_t uvCount = 0;
-    std::vector<uint32_t> faces;
-};
-
-// Walks the chunk tree as the show's reader does (main -> editor -> object -> triangle
-// mesh -> vertices / faces / mapping), with every read checked against the file size.
-std::map<std::string, Object> readObjects(const std::vector<uint8_t>& b)
-{
-    std::map<std::string, Object> out;
-    auto header = [&](size_t at, uint16_t& id, uint32_t& len) {
-        if (at + 6 > b.size())
-            return false;
-        id = u16(b, at);
-        len = u32(b, at + 2);
-        return len >= 6 && at + len <= b.size();
-    };
-    uint16_t id;
-    uint32_t len;
-    if (!header(0, id, len) || id != 0x4D4D)
-        return out;
-    for (size_t at = 6; at < len;) {
-        uint16_t cid;
-        uint32_t clen;
-        if (!header(at, cid, clen))
-            return {};
-        if (cid == 0x3D3D) {
-            for (size_t o = at + 6; o < at + clen;) {
-                uint16_t oid;
-                uint32_t olen;
-                if (!header(o, oid, olen))
-                    return {};
-                if (oid == 0x4000) {
-                    size_t p = o + 6;
-                    std::string name;
-                    while (p < o + olen && b[p])
-                        name += char(b[p++]);
-                    ++p;
-                    Object obj;
-                    for (size_t m = p; m < o + olen;) {
-                        uint16_t mid;
-                        uint32_t mlen;
-                        if (!header(m, mid, mlen))
-                            return {};
-                        if (mid == 0x4100)
-                            for (size_t s = m + 6; s < m + mlen;) {
-                                uint16_t sid;
-                                uint32_t slen;
-                                if (!header(s, sid, slen))
-                                    return {};
-                                const uint16_t n = u16(b, s + 6);
-                                if (sid == 0x4110 && s + 8 + n * 12u <= s + slen)
-                                    for (uint16_t i = 0; i < n; ++i)
-                                        obj.vertices.push_back({f32(b, s + 8 + i * 12), f32(b, s + 12 + i * 12),
-                                                                -f32(b, s + 16 + i * 12)});
-                                if (sid == 0x4120 && s + 8 + n * 8u <= s + slen)
-                                    for (uint16_t i = 0; i < n; ++i)
-                                        for (int k = 0; k < 3; ++k)
-                                            obj.faces.push_back(u16(b, s + 8 + i * 8 + k * 2));
-                                if (sid == 0x4140)
-                                    obj.uvCount = n;
-                                s += slen;
-                            }
-                        m += mlen;
-                    }
-                    out.emplace(name, obj);
-                }
-                o += olen;
-            }
-        }
-        at += clen;
-    }
-    return out;
-}
+using three_ds::Vec;
+using three_ds::FileObject;
+using three_ds::readObjects;
 
 struct MeshCase {
     const char* member;
@@ -312,7 +231,7 @@ TEST(AssetMeshes, EveryNamedObjectIsThereWithMappingAndValidFaces)
             SCOPED_TRACE(name);
             auto it = objects.find(name); // exact spelling: the scenes look meshes up case-sensitively
             ASSERT_NE(it, objects.end());
-            const Object& o = it->second;
+            const FileObject& o = it->second;
             ASSERT_FALSE(o.vertices.empty());
             ASSERT_FALSE(o.faces.empty());
             EXPECT_EQ(o.uvCount, o.vertices.size());
@@ -340,7 +259,7 @@ TEST(AssetMeshes, LoadedFacesTurnSoThatCullingFrontFacesRemovesTheFarSide)
             SCOPED_TRACE(std::string(c.member) + " " + name);
             auto it = objects.find(name);
             ASSERT_NE(it, objects.end());
-            const Object& o = it->second;
+            const FileObject& o = it->second;
             double volume = 0;
             Vec centre{0, 0, 0};
             for (const Vec& v : o.vertices) {
@@ -480,14 +399,31 @@ TEST(AssetArchive, EveryMemberComesBackOutOfTheArchiveAsGenerated)
     EXPECT_EQ(members, std::size(kJpegs) + 2 + std::size(kMeshes));
 }
 
+// ---------------------------------------------------------------- README
+
+// The README shows docs/contact_sheet.png, a half-size copy of this build's sheet
+// kept in the repository; after the pictures change it is remade with
+// `cmake --build build --target docs_contact_sheet`.
+TEST(AssetDocs, TheReadmesContactSheetIsThisBuildsAtHalfSize)
+{
+    std::vector<uint8_t> sheet, copy;
+    int w = 0, h = 0, cw = 0, ch = 0;
+    ASSERT_TRUE(readPng((kAssets / "contact_sheet.png").string(), sheet, w, h));
+    ASSERT_TRUE(readPng(std::string(SHOW_DOCS_DIR) + "/contact_sheet.png", copy, cw, ch));
+    ASSERT_EQ(cw, w / 2);
+    ASSERT_EQ(ch, h / 2);
+    EXPECT_TRUE(copy == assetgen::halfSizeRgb(sheet, w, h))
+        << "docs/contact_sheet.png is stale: cmake --build build --target docs_contact_sheet";
+}
+
 // ---------------------------------------------------------------- determinism
 
 TEST(Assetgen, ASecondRunMakesTheSameBytes)
 {
-    const fs::path again = fs::temp_directory_path() / ("assetgen_again_" + std::to_string(::getpid()));
-    fs::remove_all(again);
-    const std::string cmd = std::string("\"") + ASSETGEN_PATH + "\" \"" + again.string() + "\" > /dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const test_support::TempFolder folder;
+    const fs::path again = folder.path();
+    const std::string cmd = std::string("\"") + ASSETGEN_PATH + "\" make \"" + again.string() + "\" > /dev/null";
+    ASSERT_EQ(test_support::runCommand(cmd).status, 0);
     auto listing = [](const fs::path& root) {
         std::vector<std::string> files;
         for (const auto& e : fs::recursive_directory_iterator(root))
@@ -502,7 +438,6 @@ TEST(Assetgen, ASecondRunMakesTheSameBytes)
         SCOPED_TRACE(f);
         EXPECT_TRUE(readFile(kAssets / f) == readFile(again / f));
     }
-    fs::remove_all(again);
 }
 
 } // namespace

@@ -66,7 +66,7 @@ TEST(CaptureFrames, WithNoEffectsTheFirstFlashAfter18sStaysWhite)
         if (frame.t > 18000)
             ++pastStart;
         // The driver raises flashFlag on the frame it turns white.
-        if (flashFlag)
+        if (driverState().flashFlag)
             flashFrames.push_back(pastStart);
         const std::vector<uint8_t> rgb = capture.readFrame();
         const bool white = pastStart >= 8;

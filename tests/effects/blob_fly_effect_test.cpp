@@ -71,10 +71,10 @@ protected:
 
 TEST_F(BlobFly, ShapeIsRebuiltFromTheLoadedMeshEveryFrame)
 {
-    const std::vector<Vector3> source = copy(effect.blobSource->vertices);
+    const std::vector<Vector3> source = copy(effect.blobSource->vertices.data());
     effect.render(kStart + 3000, 16, false);
     const std::vector<Vector3> rest = copy(effect.blob->restPose());
-    const std::vector<Vector3> posed = copy(effect.blob->vertices);
+    const std::vector<Vector3> posed = copy(effect.blob->vertices.data());
     // Each rest vertex is its source vertex scaled by one factor near 0.8.
     for (size_t i = 0; i < source.size(); ++i) {
         const float k = rest[i].x / source[i].x;
@@ -88,8 +88,8 @@ TEST_F(BlobFly, ShapeIsRebuiltFromTheLoadedMeshEveryFrame)
         effect.render(t, 16, false);
     effect.render(kStart + 3000, 16, false);
     expectSame(copy(effect.blob->restPose()), rest);
-    expectSame(copy(effect.blob->vertices), posed);
-    expectSame(copy(effect.blobSource->vertices), source);
+    expectSame(copy(effect.blob->vertices.data()), posed);
+    expectSame(copy(effect.blobSource->vertices.data()), source);
 }
 
 TEST_F(BlobFly, CameraFollowsItsThreeBranchesAndKeepsItsViewAtTheExactBounds)

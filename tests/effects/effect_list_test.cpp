@@ -105,8 +105,7 @@ protected:
         ASSERT_EQ(loadEffects(effects, nullptr, kWidth, kHeight, [] {}), -1) << "every effect loads";
         BoxSphereEffect::cameraDepth = -50.0f;
         BoxSphereEffect::firstCopy = 14;
-        flashFlag = false;
-        flashCounter = 0;
+        driverState().reset();
     }
     void TearDown() override
     {
@@ -114,7 +113,7 @@ protected:
         destroyEffects(effects); // after the context, as the driver does
     }
 
-    HexagonEffect& hexagon() { return *static_cast<HexagonEffect*>(effects.back().effect); }
+    HexagonEffect& hexagon() { return *static_cast<HexagonEffect*>(effects.back().effect.get()); }
 
     EffectList effects;
 };

@@ -1,14 +1,13 @@
 #include "tests/effects/effect_test_support.h"
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
 
-#include "shell/gl_extensions.h"
+#include "platform/gl_extensions.h"
 #include "tests/image/image_test_support.h"
-#include "tests/scene/three_ds_writer.h"
+#include "tests/support/three_ds_writer.h"
 #include "tests/support/test_support.h"
 
 namespace effecttest {
@@ -52,84 +51,22 @@ Member tgaMember(const std::string& name, int side, const std::function<Rgba(int
     return {name, imagetest::makeTga(side, side, 32, bgra)};
 }
 
-namespace {
-
-using three_ds::Tri;
-using three_ds::UV;
-using three_ds::V3;
-
-// The reader stores (x, y, -z) and (u, -v): write the negated values so the
-// mesh holds what the caller described.
-Bytes meshObject(const std::string& name, const std::vector<V3>& vertices, const std::vector<Tri>& faces,
-                 const std::vector<UV>& coords)
-{
-    std::vector<V3> file = vertices;
-    for (V3& v : file)
-        v.z = -v.z;
-    std::vector<UV> fileCoords = coords;
-    for (UV& c : fileCoords)
-        c.v = -c.v;
-    return three_ds::object(name, {three_ds::triMesh({three_ds::vertexList(file), three_ds::faceList(faces),
-                                                      three_ds::mappingList(fileCoords)})});
-}
-
-} // namespace
-
-Bytes boxObject(const std::string& name, float halfSize)
-{
-    // Vertex i has x, y, z positive where bits 0, 1, 2 of i are set.
-    std::vector<V3> vertices;
-    std::vector<UV> coords;
-    for (int i = 0; i < 8; ++i) {
-        const float x = (i & 1) ? halfSize : -halfSize;
-        const float y = (i & 2) ? halfSize : -halfSize;
-        const float z = (i & 4) ? halfSize : -halfSize;
-        vertices.push_back({x, y, z});
-        coords.push_back({(i & 1) ? 1.0f : 0.0f, (i & 2) ? 1.0f : 0.0f});
-    }
-    // Each side as a quad (a, b, c, d), counter-clockwise seen from outside.
-    const uint16_t sides[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
-    std::vector<Tri> faces;
-    for (const auto& q : sides) {
-        faces.push_back({q[0], q[1], q[2]});
-        faces.push_back({q[0], q[2], q[3]});
-    }
-    return meshObject(name, vertices, faces, coords);
-}
-
-Bytes cardObject(const std::string& name, float halfSize)
-{
-    const float h = halfSize;
-    return meshObject(name, {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}},
-                      {{0, 1, 2}, {0, 2, 3}, {0, 2, 1}, {0, 3, 2}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
-}
-
-Member threeDsMember(const std::string& name, const std::vector<Bytes>& objects)
-{
-    Bytes editorBody;
-    for (const Bytes& object : objects)
-        editorBody.insert(editorBody.end(), object.begin(), object.end());
-    return {name, three_ds::chunk(0x4D4D, {three_ds::chunk(0x3D3D, editorBody)})};
-}
+Member threeDsMember(const std::string& name, const std::vector<Bytes>& objects) { return {name, three_ds::file(objects)}; }
 
 void EffectTest::TearDown()
 {
-    context_.close();
+    test_support::GlTest::TearDown();
     if (!previousFolder_.empty()) {
         std::error_code ignored;
         std::filesystem::current_path(previousFolder_, ignored);
         previousFolder_.clear();
     }
-    if (!folder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-        folder_.clear();
-    }
+    folder_.reset();
 }
 
 void EffectTest::openContext(int width, int height)
 {
-    ASSERT_TRUE(context_.open(width, height)) << "no GL context of " << width << " x " << height;
+    ASSERT_NO_FATAL_FAILURE(test_support::GlTest::openContext(width, height));
     frameWidth = width;
     frameHeight = height;
     // The driver's start-up: texturing on, a black cleared frame, then the
@@ -142,23 +79,15 @@ void EffectTest::openContext(int width, int height)
 
 void EffectTest::useArchive(const std::vector<Member>& members)
 {
-    if (folder_.empty()) {
-        // Unique per test and process: CTest runs the cases of one binary in parallel.
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string leaf = std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(getpid());
-        for (char& c : leaf)
-            if (c == '/')
-                c = '_';
-        folder_ = std::filesystem::temp_directory_path() / "effect_tests" / leaf;
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+    if (!folder_) {
+        folder_ = std::make_unique<test_support::TempFolder>();
         previousFolder_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
+        std::filesystem::current_path(folder_->path());
     }
     const Bytes archive = test_support::buildStoredArchive(members);
-    std::ofstream out(folder_ / "megadata.rar", std::ios::binary | std::ios::trunc);
+    std::ofstream out(*folder_ / "megadata.rar", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
-    ASSERT_TRUE(out.good()) << "cannot write " << (folder_ / "megadata.rar");
+    ASSERT_TRUE(out.good()) << "cannot write " << (*folder_ / "megadata.rar");
 }
 
 Bytes EffectTest::readFrame() const
@@ -194,13 +123,6 @@ void EffectTest::fillFrame(float r, float g, float b)
     glClearColor(r, g, b, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(previous[0], previous[1], previous[2], previous[3]);
-}
-
-int EffectTest::integer(GLenum name)
-{
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
 }
 
 float EffectTest::number(GLenum name)

@@ -25,13 +25,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/offscreen_context.h"
 #include "tests/scene/gl_feedback.h"
+#include "tests/support/gl_test.h"
+#include "tests/support/test_support.h"
+#include "tests/support/three_ds_writer.h"
 
 namespace effecttest {
 
@@ -69,25 +72,17 @@ Member tgaMember(const std::string& name, Rgba color, int side = 16);
 // the top row, the row that a screen-space quad draws at the top.
 Member tgaMember(const std::string& name, int side, const std::function<Rgba(int x, int y)>& pixel);
 
-// 3DS objects (chunk 0x4000 with a triangle mesh) for threeDsMember. The
-// coordinates given are the mesh's: the reader negates z on reading, and the
-// helpers write -z so what is described here is what the mesh holds.
-//
-// A cube of side 2 x halfSize centred on the origin, 8 vertices, 12 faces
-// wound counter-clockwise seen from outside, texture coordinates from x and y.
-Bytes boxObject(const std::string& name, float halfSize = 1);
-// A flat square of side 2 x halfSize in the mesh's x-y plane, centred on the
-// origin, made of two faces towards +z and the same two towards -z: from any
-// side, with either face culled, exactly two faces of it are drawn (none when
-// seen exactly edge-on).
-Bytes cardObject(const std::string& name, float halfSize = 1);
+// 3DS objects for threeDsMember (tests/support/three_ds_writer.h): the
+// coordinates given are the mesh's, as the reader will hold them.
+using three_ds::boxObject;
+using three_ds::cardObject;
 // A 3DS file holding the objects in the given order.
 Member threeDsMember(const std::string& name, const std::vector<Bytes>& objects);
 
 using glfeedback::FeedbackVertex;
 using glfeedback::Primitive;
 
-class EffectTest : public ::testing::Test {
+class EffectTest : public test_support::GlTest {
 protected:
     void TearDown() override;
 
@@ -99,7 +94,8 @@ protected:
     // holding the members as stored members in the given order. Called again,
     // it replaces the archive in the same folder.
     void useArchive(const std::vector<Member>& members);
-    const std::filesystem::path& folder() const { return folder_; }
+    // Empty before the first useArchive.
+    std::filesystem::path folder() const { return folder_ ? folder_->path() : std::filesystem::path(); }
 
     // The frame as RGB, rows bottom first (GL's order), after glFinish.
     Bytes readFrame() const;
@@ -114,7 +110,6 @@ protected:
 
     // GL state.
     static bool isEnabled(GLenum capability) { return glIsEnabled(capability) == GL_TRUE; }
-    static int integer(GLenum name);
     static float number(GLenum name);
     static std::array<float, 4> floats4(GLenum name);
     static std::array<float, 4> currentColor() { return floats4(GL_CURRENT_COLOR); }
@@ -129,8 +124,7 @@ protected:
     int frameHeight = 0;
 
 private:
-    platform::OffscreenContext context_;
-    std::filesystem::path folder_;
+    std::unique_ptr<test_support::TempFolder> folder_;
     std::filesystem::path previousFolder_;
 };
 

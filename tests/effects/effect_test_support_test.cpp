@@ -8,9 +8,9 @@
 
 #include "image/jpeg_texture.h"
 #include "image/tga_texture.h"
+#include "platform/gl_extensions.h"
 #include "scene/mesh.h"
 #include "scene/model.h"
-#include "shell/gl_extensions.h"
 #include "tests/effects/effect_test_support.h"
 
 using namespace effecttest;
@@ -95,8 +95,6 @@ TEST_F(EffectFixture, MeshesHoldTheNamedObjectsAsDescribed)
     EXPECT_EQ(card->faceCount, 4u);
     EXPECT_EQ(card->vertices[2].x, 0.5f);
     EXPECT_EQ(card->texCoords[2].v, 1.0f);
-    delete box;
-    delete card;
 }
 
 // Culling tells the windings: head-on, a box shows its near side (two faces)
@@ -108,8 +106,8 @@ TEST_F(EffectFixture, BoxIsWoundOutwardAndCardIsTwoSided)
     ASSERT_NO_FATAL_FAILURE(useArchive({threeDsMember("3ds/m.3ds", {boxObject("Box01"), cardObject("Card01")})}));
     Model model;
     model.load(2, "3ds/m.3ds", "Box01", "Card01");
-    std::unique_ptr<Mesh> box(model.find("Box01"));
-    std::unique_ptr<Mesh> card(model.find("Card01"));
+    Mesh* box = model.find("Box01");
+    Mesh* card = model.find("Card01");
     ASSERT_TRUE(box && card);
 
     glMatrixMode(GL_PROJECTION);

@@ -17,6 +17,7 @@
 #include "effects/twist_effect.h"
 #include "platform/testing/test_backends.h"
 #include "shell/display_window.h"
+#include "shell/driver_state.h"
 #include "shell/setup_dialog.h"
 #include "tests/effects/effect_test_support.h"
 
@@ -26,16 +27,16 @@ namespace {
 
 struct Scene {
     const char* name;
-    Effect* (*create)();
+    std::unique_ptr<Effect> (*create)();
     int window; // index into effectWindows
     const char* meshFile;
     std::vector<std::string> objects;
 };
 
 template <class E>
-Effect* create()
+std::unique_ptr<Effect> create()
 {
-    return new E;
+    return std::make_unique<E>();
 }
 
 const Scene kScenes[] = {
@@ -67,11 +68,10 @@ protected:
 
     bool loads(const Scene& scene)
     {
-        Effect* effect = scene.create();
+        // Destroyed on return, also after a load that stopped half way.
+        const std::unique_ptr<Effect> effect = scene.create();
         const EffectWindow window = effectWindows[scene.window];
-        const bool loaded = effect->load(64, 48, window.startMs, window.endMs);
-        delete effect; // also after a load that stopped half way
-        return loaded;
+        return effect->load(64, 48, window.startMs, window.endMs);
     }
 };
 
@@ -118,7 +118,7 @@ EffectList createScenes()
     EffectList effects;
     for (const Scene& scene : kScenes) {
         effects.push_back({scene.create(), effectWindows[scene.window]});
-        created.push_back(effects.back().effect);
+        created.push_back(effects.back().effect.get());
     }
     return effects;
 }
@@ -136,8 +136,7 @@ TEST_F(SceneLoading, DriverStopsWithErrorLoadingEffectWhenTheBlobIsMissing)
                     {ScriptedDialogHost::Step::Click, kSetupWindowed},
                     {ScriptedDialogHost::Step::Click, kSetupNoSound},
                     {ScriptedDialogHost::Step::Enter}};
-    runSettings = RunSettings{};
-    quitRequested = false;
+    driverState().reset();
 
     created.clear();
     EXPECT_EQ(runDemo(createScenes), 0);
@@ -163,8 +162,8 @@ TEST_F(SceneLoading, ShowTableHasTheScenesInOrderWithTheirWindows)
                 rows.push_back(&row);
                 EXPECT_EQ(row.window.startMs, effectWindows[scene.window].startMs) << row.name;
                 EXPECT_EQ(row.window.endMs, effectWindows[scene.window].endMs) << row.name;
-                const std::unique_ptr<Effect> fromRow(row.create());
-                const std::unique_ptr<Effect> expected(scene.create());
+                const std::unique_ptr<Effect> fromRow = row.create();
+                const std::unique_ptr<Effect> expected = scene.create();
                 const Effect& a = *fromRow;
                 const Effect& b = *expected;
                 EXPECT_EQ(typeid(a), typeid(b)) << row.name;

@@ -36,7 +36,7 @@ protected:
 
     std::vector<Vector3> copy(const Mesh& mesh) const
     {
-        return std::vector<Vector3>(mesh.vertices, mesh.vertices + mesh.vertexCount);
+        return std::vector<Vector3>(mesh.vertices.begin(), mesh.vertices.begin() + mesh.vertexCount);
     }
 
     static bool same(const std::vector<Vector3>& a, const std::vector<Vector3>& b)

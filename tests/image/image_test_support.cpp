@@ -63,14 +63,9 @@ Bytes makeTga(int width, int height, int bitsPerPixel, const Bytes& pixels, uint
     return out;
 }
 
-
 std::string writeTempFile(const std::string& name, const Bytes& bytes)
 {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "image_tests" /
-                                (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path path = dir / name;
+    const std::filesystem::path path = test_support::testFilePath(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path.string();
 }
@@ -110,7 +105,7 @@ Bytes readFrame(int width, int height)
 
 void GlTest::SetUp()
 {
-    ASSERT_TRUE(context.open(kWidth, kHeight)) << "no GL context";
+    ASSERT_NO_FATAL_FAILURE(openContext(kWidth, kHeight));
     glEnable(GL_TEXTURE_2D);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/offscreen_context.h"
+#include "tests/support/gl_test.h"
 
 namespace imagetest {
 
@@ -46,13 +46,11 @@ Bytes readFrame(int width, int height);
 
 // A current GL context of 640 x 480 with texturing enabled (the driver's
 // start-up), cleared to black.
-class GlTest : public ::testing::Test {
+class GlTest : public test_support::GlTest {
 protected:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 480;
     void SetUp() override;
-    void TearDown() override { context.close(); }
-    platform::OffscreenContext context;
 };
 
 } // namespace imagetest

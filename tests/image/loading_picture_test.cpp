@@ -27,7 +27,7 @@ EffectList eightQuietEffects()
 {
     EffectList effects;
     for (int i = 0; i < 8; ++i)
-        effects.push_back({new QuietEffect, effectWindows[i]});
+        effects.push_back({std::make_unique<QuietEffect>(), effectWindows[i]});
     return effects;
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "tests/support/test_support.h"
 
 namespace audiocheck {
 
@@ -56,11 +56,8 @@ inline size_t firstNonZeroFrame(const std::vector<int16_t>& samples)
     return samples.size() / 2;
 }
 
-// A file name in the temporary folder unique to this process.
-inline std::filesystem::path tempPath(const std::string& name)
-{
-    return std::filesystem::temp_directory_path() / ("show_music_" + std::to_string(getpid()) + "_" + name);
-}
+// A file name in a temporary folder of the running test's own.
+inline std::filesystem::path tempPath(const std::string& name) { return test_support::testFilePath(name); }
 
 inline void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {

@@ -39,7 +39,13 @@ public:
     void render(uint32_t, uint32_t, bool) override {}
 };
 
-EffectList twoEffects() { return {{new LoadRecorder, effectWindows[0]}, {new LoadRecorder, effectWindows[1]}}; }
+EffectList twoEffects()
+{
+    EffectList effects;
+    effects.push_back({std::make_unique<LoadRecorder>(), effectWindows[0]});
+    effects.push_back({std::make_unique<LoadRecorder>(), effectWindows[1]});
+    return effects;
+}
 
 // The recording window system has no GL driver: the extension check finds
 // every entry point.
@@ -133,9 +139,9 @@ TEST_F(DriverMusic, TheMusicOpensBeforeTheWindowAndStartsAfterTheLastLoad)
 
 TEST_F(DriverMusic, AMissingFileEndsTheShowAfterLoadingWithoutTheMainLoop)
 {
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     run(false);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error!\nFile Not Found\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error!\nFile Not Found\n");
     EXPECT_EQ(soundCallsAtLoad.size(), 2u);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Tried to play a song before loading anything!");

@@ -2,33 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "audio_check.h"
+#include "tests/support/test_support.h"
 #include "xm_builder.h"
 
 namespace {
 
-struct ToolRun {
-    std::string out;
-    int status;
-};
-
-ToolRun inspect(const std::string& args)
+test_support::CommandResult inspect(const std::string& args)
 {
-    const std::string command = std::string(INSPECT_PATH) + " zxx " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ToolRun run{"", -1};
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return test_support::runCommand(std::string(INSPECT_PATH) + " zxx " + args + " 2>/dev/null");
 }
 
 TEST(InspectZxx, ListsEveryZCommandAsItsRowStarts)
@@ -43,7 +27,7 @@ TEST(InspectZxx, ListsEveryZCommandAsItsRowStarts)
     song.cell(1, 7, 1, 8) = {0, 0, 0, 35, 0x03};
     const auto path = audiocheck::tempPath("inspect.xm");
     audiocheck::writeFile(path, testxm::build(song));
-    const ToolRun run = inspect(path.string());
+    const test_support::CommandResult run = inspect(path.string());
     std::filesystem::remove(path);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "120 0 0 2 1 64\n"

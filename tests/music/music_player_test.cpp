@@ -20,7 +20,7 @@ using platform::testing::RecordingMessageBoxes;
 using platform::testing::RecordingSound;
 using Calls = std::vector<std::string>;
 
-TEST(FmodErrorText, EveryCodeOfTheTableAndUnknownOnes)
+TEST(SoundErrorText, EveryCodeOfTheTableAndUnknownOnes)
 {
     const char* const table[] = {
         "No errors",
@@ -45,12 +45,12 @@ TEST(FmodErrorText, EveryCodeOfTheTableAndUnknownOnes)
         "Required Mediaplayer codec is not installed",
     };
     for (int code = 0; code < 20; ++code)
-        EXPECT_STREQ(fmodErrorText(code), table[code]) << "code " << code;
+        EXPECT_STREQ(platform::soundErrorText(code), table[code]) << "code " << code;
     for (int code : {20, 21, 255, 1000, INT_MAX, -1, -20, INT_MIN})
-        EXPECT_STREQ(fmodErrorText(code), "Unknown error") << "code " << code;
+        EXPECT_STREQ(platform::soundErrorText(code), "Unknown error") << "code " << code;
     // The service's codes land on the texts that describe them.
-    EXPECT_STREQ(fmodErrorText(platform::kSoundNoFreeChannel), "Failed to allocate a new channel");
-    EXPECT_STREQ(fmodErrorText(platform::kSoundUnknownFormat), "Unknown file format");
+    EXPECT_STREQ(platform::soundErrorText(platform::kSoundNoFreeChannel), "Failed to allocate a new channel");
+    EXPECT_STREQ(platform::soundErrorText(platform::kSoundUnknownFormat), "Unknown file format");
 }
 
 class MusicPlayerTest : public ::testing::Test {
@@ -194,9 +194,9 @@ TEST_F(MusicPlayerTest, NothingToPlayIsReportedAtPlay)
         boxes.boxes.clear();
         MusicPlayer player;
         player.clear();
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         const bool opened = player.open(c.path.c_str());
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.printed);
         EXPECT_TRUE(opened);
         EXPECT_FALSE(player.streamHandle);
         EXPECT_FALSE(player.songHandle);
@@ -236,17 +236,17 @@ TEST_F(MusicPlayerTest, ServiceFailuresShowTheirTextAndClose)
 
 TEST(OnZxx, Z00RaisesTheFlagAndAnyOtherLowersIt)
 {
-    flashFlag = false;
+    driverState().flashFlag = false;
     onZxx(nullptr, 0x00);
-    EXPECT_TRUE(flashFlag);
+    EXPECT_TRUE(driverState().flashFlag);
     onZxx(nullptr, 0x01);
-    EXPECT_FALSE(flashFlag);
-    flashFlag = true;
+    EXPECT_FALSE(driverState().flashFlag);
+    driverState().flashFlag = true;
     onZxx(nullptr, 0xFF);
-    EXPECT_FALSE(flashFlag);
+    EXPECT_FALSE(driverState().flashFlag);
     onZxx(nullptr, 0x00);
     onZxx(nullptr, 0x00);
-    EXPECT_TRUE(flashFlag);
+    EXPECT_TRUE(driverState().flashFlag);
 }
 
 } // namespace

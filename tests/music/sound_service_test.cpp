@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -178,20 +179,36 @@ TEST_F(DiskOutput, ASongReportsItsZCommandsOnTheAudioThreadAndSoundsAsWithoutThe
         ASSERT_EQ(out[2 * start + i], expected[i]) << "sample " << i;
 }
 
-// No sound device: the service runs on the silent driver and everything works.
+// No sound device: the service runs on the silent driver and everything works,
+// and says so in one line; what the system's sound library printed while it
+// looked for a card stays off the terminal. (On a machine with a card the ALSA
+// way opens it and nothing is said.)
 TEST_F(DiskOutput, WithoutADeviceItPlaysSilently)
 {
     const auto signal = testmp3::twoTones(kLoopFrames / 4, kRate);
     const auto mp3 = testmp3::encode(signal, 2, kRate);
-    const char* const ways[] = {"a disk file that cannot be created", "a driver that does not exist"};
-    for (const char* way : ways) {
-        SCOPED_TRACE(way);
-        if (way == ways[0])
-            setenv("SDL_DISKAUDIOFILE", "/nonexistent-folder/out.raw", 1);
-        else
-            setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    const struct {
+        const char* way;
+        const char* variable;
+        const char* value;
+    } ways[] = {
+        {"a disk file that cannot be created", "SDL_DISKAUDIOFILE", "/nonexistent-folder/out.raw"},
+        {"a driver that does not exist", "SDL_AUDIODRIVER", "no-such-driver"},
+        {"ALSA, with or without a card", "SDL_AUDIODRIVER", "alsa"},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        setenv(w.variable, w.value, 1);
         platform::Sound& sound = platform::sound();
-        ASSERT_TRUE(sound.init(kRate, 32));
+        ::testing::internal::CaptureStderr();
+        const bool started = sound.init(kRate, 32);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(started);
+        if (!said.empty() || std::string(w.value) != "alsa") {
+            EXPECT_EQ(said.rfind("sound: no sound device (", 0), 0u) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_TRUE(said.ends_with("; playing silently\n")) << said;
+        }
         EXPECT_EQ(sound.error(), platform::kSoundOk);
         platform::SoundStream* stream = sound.openStream(share(mp3), mp3.size(), platform::StreamLoop::Normal);
         ASSERT_TRUE(stream);
@@ -227,6 +244,11 @@ TEST(SoundErrors, EachRefusalSetsItsCode)
     EXPECT_EQ(sound.error(), platform::kSoundFileNotFound);
     EXPECT_FALSE(sound.loadSong(textPath.c_str()));
     EXPECT_EQ(sound.error(), platform::kSoundUnknownFormat);
+    // A folder opens like a file but is none: no song, and not taken for lack of memory.
+    const auto folder = audiocheck::tempPath("folder.xm");
+    std::filesystem::create_directory(folder);
+    EXPECT_FALSE(sound.loadSong(folder.c_str()));
+    EXPECT_EQ(sound.error(), platform::kSoundLoadFailed);
     EXPECT_FALSE(sound.playSong(nullptr));
     EXPECT_EQ(sound.error(), platform::kSoundInvalidParameter);
 

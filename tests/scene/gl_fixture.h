@@ -14,17 +14,17 @@
 #include <vector>
 
 #include "image/image_texture.h"
-#include "platform/offscreen_context.h"
-#include "shell/gl_extensions.h"
+#include "platform/gl_extensions.h"
 #include "tests/scene/gl_feedback.h"
+#include "tests/support/gl_test.h"
 
-class GlTest : public ::testing::Test {
+class GlTest : public test_support::GlTest {
 protected:
     static constexpr int kSize = 64;
 
     void SetUp() override
     {
-        ASSERT_TRUE(context.open(kSize, kSize));
+        ASSERT_NO_FATAL_FAILURE(openContext(kSize, kSize));
         ASSERT_TRUE(loadGlExtensions());
         glViewport(0, 0, kSize, kSize);
         glMatrixMode(GL_PROJECTION);
@@ -35,13 +35,6 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
-    std::array<int, 3> pixel(int x, int y)
-    {
-        uint8_t rgba[4] = {};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return {rgba[0], rgba[1], rgba[2]};
-    }
-
     // A 2 x 2 texture of one colour.
     std::unique_ptr<ImageTexture> solidTexture(uint8_t r, uint8_t g, uint8_t b)
     {
@@ -49,13 +42,6 @@ protected:
         const uint8_t pixels[12] = {r, g, b, r, g, b, r, g, b, r, g, b};
         texture->uploadRgb(pixels, 2, 2);
         return texture;
-    }
-
-    static int integer(GLenum name)
-    {
-        GLint value = 0;
-        glGetIntegerv(name, &value);
-        return value;
     }
 
     static int stackDepth() { return integer(GL_MODELVIEW_STACK_DEPTH); }
@@ -72,6 +58,4 @@ protected:
         EXPECT_GE(count, 0) << "feedback buffer overflow";
         return out;
     }
-
-    platform::OffscreenContext context;
 };

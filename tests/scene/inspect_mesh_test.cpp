@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,7 +9,7 @@
 #include <string>
 
 #include "tests/support/test_support.h"
-#include "tests/scene/three_ds_writer.h"
+#include "tests/support/three_ds_writer.h"
 
 namespace {
 
@@ -27,9 +26,8 @@ TEST(InspectMesh, PrintsCountsAndSumsPerNameAsTheShowKeepsThem)
                                               faceList({{0, 1, 2}, {2, 1, 0}}),
                                               mappingList({{0.25f, 0.5f}, {1, -1}, {0, 0.75f}})})});
     const auto bytes = test_support::buildStoredArchive({{"3ds/box.3ds", file({box, triangleObject("Tri")})}});
-    const std::filesystem::path archive =
-        std::filesystem::temp_directory_path() / ("inspect_mesh_" + std::to_string(getpid()) + ".rar");
-    std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const test_support::TempFolder folder;
+    const std::filesystem::path archive = folder.write("box.rar", bytes);
 
     // z and v negated on reading; names matched ignoring case, printed as asked.
     const test_support::CommandResult run = inspect("'" + archive.string() + "' 3ds/box.3ds Box Tri Nothing");
@@ -42,7 +40,6 @@ TEST(InspectMesh, PrintsCountsAndSumsPerNameAsTheShowKeepsThem)
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(inspect("'" + archive.string() + "' 3ds/box.3ds").status, 2); // no name
-    std::filesystem::remove(archive);
 }
 
 } // namespace

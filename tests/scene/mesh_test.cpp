@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scene/mesh.h"
@@ -33,7 +35,7 @@ TEST(Mesh, DefaultIsEmptyAndAllocateResetsTheTransform)
 {
     Mesh mesh;
     EXPECT_EQ(mesh.vertexCount, 0u);
-    EXPECT_EQ(mesh.vertices, nullptr);
+    EXPECT_TRUE(mesh.vertices.empty());
     EXPECT_EQ(mesh.renderFlags, nullptr);
     expectVector(mesh.scale, 0, 0, 0);
 
@@ -100,7 +102,7 @@ TEST(Mesh, CopyOntoAnEmptyMeshAllocatesAndSharesTheRenderFlags)
     copy.copyFrom(source);
     EXPECT_EQ(copy.vertexCount, 3u);
     EXPECT_EQ(copy.faceCount, 1u);
-    EXPECT_NE(copy.vertices, source.vertices);
+    EXPECT_NE(copy.vertices.data(), source.vertices.data());
     expectVector(copy.vertices[2], 0, 1, 0);
     EXPECT_EQ(copy.texCoords[2].v, -0.25f);
     EXPECT_EQ(copy.faces[0].c, 2u);
@@ -121,9 +123,9 @@ TEST(Mesh, CopyBetweenEqualCountsKeepsArraysAndTransform)
     target.setPosition(1, 2, 3);
     target.setRotation(4, 5, 6);
     target.setScale(2);
-    const Vector3* arrays = target.vertices;
+    const Vector3* arrays = target.vertices.data();
     target.copyFrom(source);
-    EXPECT_EQ(target.vertices, arrays);
+    EXPECT_EQ(target.vertices.data(), arrays);
     expectVector(target.vertices[0], -1, -1, -1);
     expectVector(target.position, 1, 2, 3);
     expectVector(target.rotation, 4, 5, 6);
@@ -173,12 +175,11 @@ TEST(Model, FindIsExactAndReturnsTheEarliestOfTwoNamesakes)
 {
     Journal journal;
     RenderFlags flags;
-    RecordingMesh lower(journal, "torus01", &flags), first(journal, "Torus01", &flags),
-        second(journal, "Torus01", &flags);
     Model model;
-    model.meshes = {&lower, &first, &second};
-    EXPECT_EQ(model.find("Torus01"), &first);
-    EXPECT_EQ(model.find("torus01"), &lower);
+    for (const char* name : {"torus01", "Torus01", "Torus01"})
+        model.meshes.push_back(std::make_unique<RecordingMesh>(journal, name, &flags));
+    EXPECT_EQ(model.find("Torus01"), model.meshes[1].get());
+    EXPECT_EQ(model.find("torus01"), model.meshes[0].get());
     EXPECT_EQ(model.find("Torus"), nullptr);
     EXPECT_EQ(model.find(nullptr), nullptr);
 }
@@ -193,25 +194,24 @@ TEST(Model, DrawsOpaqueMeshesBeforeBlendedOnesEachOnceInListOrder)
     additive.enable(RenderFlags::TransparentAdditive);
     both.enable(RenderFlags::Transparent);
     both.enable(RenderFlags::TransparentAdditive);
-    RecordingMesh a(journal, "a", &transparent), b(journal, "b", &opaque), c(journal, "c", &additive),
-        d(journal, "d", &opaque), e(journal, "e", &both);
+    const std::pair<const char*, RenderFlags*> meshes[] = {
+        {"a", &transparent}, {"b", &opaque}, {"c", &additive}, {"d", &opaque}, {"e", &both}};
     Model model;
-    model.meshes = {&a, &b, &c, &d, &e};
+    for (const auto& [name, meshFlags] : meshes)
+        model.meshes.push_back(std::make_unique<RecordingMesh>(journal, name, meshFlags));
     model.draw();
     EXPECT_EQ(journal.draws, (std::vector<std::string>{"b", "d", "a", "c", "e"}));
 }
 
-TEST(Model, DestroyingAModelLeavesItsMeshesAlive)
+TEST(Model, DestroyingAModelDestroysEachOfItsMeshesOnce)
 {
     Journal journal;
-    auto* mesh = new RecordingMesh(journal, "Sphere01", nullptr);
     {
         Model model;
-        model.meshes.push_back(mesh);
+        model.meshes.push_back(std::make_unique<RecordingMesh>(journal, "Sphere01", nullptr));
+        model.meshes.push_back(std::make_unique<RecordingMesh>(journal, "Sphere01", nullptr));
     }
-    EXPECT_EQ(journal.destroyed, 0);
-    delete mesh;
-    EXPECT_EQ(journal.destroyed, 1);
+    EXPECT_EQ(journal.destroyed, 2);
 }
 
 TEST(RenderFlags, StartsOffWhiteAndUnitSizedAndIgnoresIndicesAbove11)

@@ -10,7 +10,7 @@
 #include "scene/mesh.h"
 #include "scene/model.h"
 #include "tests/support/test_support.h"
-#include "tests/scene/three_ds_writer.h"
+#include "tests/support/three_ds_writer.h"
 
 namespace {
 
@@ -23,24 +23,16 @@ protected:
     void SetUp() override
     {
         previous = fs::current_path();
-        folder = fs::temp_directory_path() /
-                 ("scene_model_load_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
-        fs::current_path(folder);
+        fs::current_path(folder.path());
     }
-    void TearDown() override
-    {
-        fs::current_path(previous);
-        fs::remove_all(folder);
-    }
+    void TearDown() override { fs::current_path(previous); }
     static void writeArchive(const fs::path& path, const test_support::Bytes& bytes)
     {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
     fs::path previous;
-    fs::path folder;
+    test_support::TempFolder folder;
 };
 
 TEST_F(ModelLoad, ReadsTheNamedObjectsOfAMember)
@@ -51,17 +43,14 @@ TEST_F(ModelLoad, ReadsTheNamedObjectsOfAMember)
     Model model;
     model.load(3, "3ds/twist.3ds", "Cylinder01", "Cylinder02", "Cylinder03");
     ASSERT_EQ(model.meshes.size(), 3u);
-    std::unique_ptr<Mesh> meshes[3] = {std::unique_ptr<Mesh>(model.meshes[0]), std::unique_ptr<Mesh>(model.meshes[1]),
-                                       std::unique_ptr<Mesh>(model.meshes[2])};
-    EXPECT_EQ(model.find("Cylinder02"), meshes[1].get());
-    EXPECT_EQ(meshes[2]->vertices[2].y, 1);
+    EXPECT_EQ(model.find("Cylinder02"), model.meshes[1].get());
+    EXPECT_EQ(model.meshes[2]->vertices[2].y, 1);
 
     // A name without a mesh adds nothing; the other names still load.
     Model partial;
     partial.load(2, "3ds/twist.3ds", "Cylinder09", "Cylinder03");
     ASSERT_EQ(partial.meshes.size(), 1u);
-    std::unique_ptr<Mesh> kept(partial.meshes[0]);
-    EXPECT_TRUE(kept->hasName("Cylinder03"));
+    EXPECT_TRUE(partial.meshes[0]->hasName("Cylinder03"));
     EXPECT_EQ(partial.find("Cylinder09"), nullptr);
 }
 
@@ -93,8 +82,7 @@ TEST_F(ModelLoad, OtherArchivesByPath)
     Model model;
     const char* names[] = {"Box"};
     model.loadFromArchive("other.rar", "3ds/box.3ds", 1, names);
-    ASSERT_EQ(model.meshes.size(), 1u);
-    delete model.meshes[0];
+    EXPECT_EQ(model.meshes.size(), 1u);
 }
 
 } // namespace

@@ -11,22 +11,19 @@
 
 #include "scene/mesh.h"
 #include "scene/model.h"
-#include "tests/scene/three_ds_writer.h"
+#include "tests/support/three_ds_writer.h"
 
 namespace {
 
 using namespace three_ds;
 
-// Loads the names from the bytes; the model's meshes are deleted with it.
+// Loads the names from the bytes; the model's meshes go with it.
 struct Loaded {
     Model model;
-    std::vector<std::unique_ptr<Mesh>> owned;
 
     Loaded(const Bytes& bytes, std::vector<const char*> names)
     {
         model.loadFromMemory(bytes.data(), uint32_t(bytes.size()), int(names.size()), names.data());
-        for (Mesh* mesh : model.meshes)
-            owned.emplace_back(mesh);
     }
     size_t count() const { return model.meshes.size(); }
     Mesh& mesh(size_t i = 0) { return *model.meshes.at(i); }
@@ -36,7 +33,7 @@ Mesh* loadOne(const Bytes& bytes, const char* name, std::unique_ptr<Mesh>& keep)
 {
     Model model;
     model.loadFromMemory(bytes.data(), uint32_t(bytes.size()), 1, &name);
-    keep.reset(model.meshes.empty() ? nullptr : model.meshes[0]);
+    keep = model.meshes.empty() ? nullptr : std::move(model.meshes[0]);
     return keep.get();
 }
 
@@ -155,8 +152,7 @@ TEST(ThreeDsReader, TheFirstObjectOfANameDecidesEvenWithoutAUsableMesh)
     const char* anyName = nullptr;
     model.loadFromMemory(bytes.data(), uint32_t(bytes.size()), 1, &anyName);
     ASSERT_EQ(model.meshes.size(), 1u);
-    std::unique_ptr<Mesh> keep(model.meshes[0]);
-    EXPECT_STREQ(keep->name, "Cone07");
+    EXPECT_STREQ(model.meshes[0]->name, "Cone07");
 }
 
 TEST(ThreeDsReader, MeshesFollowTheOrderOfTheNamesAndMissingNamesAddNothing)

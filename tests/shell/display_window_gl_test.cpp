@@ -85,15 +85,14 @@ public:
 EffectList onePainter()
 {
     // The frames below run from 17990 on, inside the box-sphere's window.
-    return {{new Painter, effectWindows[1]}};
+    EffectList effects;
+    effects.push_back({std::make_unique<Painter>(), effectWindows[1]});
+    return effects;
 }
 
 TEST(DisplayWindowGl, WhiteFlashReachesTheNextFrame)
 {
-    runSettings = RunSettings{};
-    quitRequested = false;
-    flashFlag = false;
-    flashCounter = 0;
+    driverState().reset();
     Painter::seen.clear();
     ScriptedDialogHost dialog;
     dialog.steps = {{Step::Click, kSetupWindowed}, {Step::Click, kSetupDefaultMode}, {Step::Click, kSetupNoSound}, {Step::Enter}};

@@ -5,6 +5,7 @@
 
 #include "platform/testing/test_backends.h"
 #include "shell/display_window.h"
+#include "shell/driver_state.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ using namespace platform::testing;
 
 class DisplayWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { quitRequested = false; }
+    void SetUp() override { driverState().reset(); }
     void TearDown() override { destroyDisplayWindow(); }
 
     RecordingWindowSystem windows;
@@ -62,10 +63,10 @@ TEST_F(DisplayWindowTest, PresentHandlesAtMostOneMessage)
     for (int frame = 1; frame <= 3; ++frame) {
         presentFrame();
         EXPECT_EQ(windows.count("getMessage"), frame);
-        EXPECT_FALSE(quitRequested) << "frame " << frame; // other keys, key releases and sizes do nothing
+        EXPECT_FALSE(driverState().quitRequested) << "frame " << frame; // other keys, key releases and sizes do nothing
     }
     presentFrame();
-    EXPECT_TRUE(quitRequested);
+    EXPECT_TRUE(driverState().quitRequested);
     presentFrame(); // nothing left: no message taken
     EXPECT_EQ(windows.count("getMessage"), 4);
 }
@@ -75,7 +76,7 @@ TEST_F(DisplayWindowTest, ClosingTheWindowEndsTheShowLikeEscape)
     ASSERT_TRUE(createDisplayWindow(640, 480, 70, 32, false));
     windows.queueMessage({MessageKind::Close, 0});
     presentFrame();
-    EXPECT_TRUE(quitRequested);
+    EXPECT_TRUE(driverState().quitRequested);
     // The window stays until the driver's teardown takes it down.
     EXPECT_EQ(windows.count("destroyWindow"), 0);
 }

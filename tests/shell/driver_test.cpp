@@ -69,8 +69,8 @@ EffectList createStandIns()
 {
     EffectList effects;
     for (int i = 0; i < 8; ++i) {
-        effects.push_back({new StandIn(i), effectWindows[i]});
-        world->created.push_back(effects.back().effect);
+        effects.push_back({std::make_unique<StandIn>(i), effectWindows[i]});
+        world->created.push_back(effects.back().effect.get());
     }
     return effects;
 }
@@ -94,10 +94,7 @@ class DriverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        runSettings = RunSettings{};
-        quitRequested = false;
-        flashFlag = false;
-        flashCounter = 0;
+        driverState().reset();
         world = &state;
         state.windows = &windows;
         missingGlEntryPoint = nullptr;
@@ -208,7 +205,7 @@ TEST_F(DriverTest, FlashFallsOnThe8thFrameAfter18sThenEvery7th)
     for (const Render& r : rendersAt(18010))
         EXPECT_FALSE(r.flash);
     // Last flash on frame 29; frames 30 and the final one at 172000 ms counted since.
-    EXPECT_EQ(flashCounter, 3u);
+    EXPECT_EQ(driverState().flashCounter, 3u);
 }
 
 TEST_F(DriverTest, LastPassMayRunAtOrAfterTheEnd)
@@ -299,7 +296,7 @@ TEST_F(DriverTest, FailuresShowTheirMessageAndEnd)
         f.boxes.boxes.clear();
         f.state = World{};
         f.state.windows = &f.windows;
-        runSettings = RunSettings{};
+        driverState().reset();
         SetUp();
         c.arrange(f);
         EXPECT_EQ(runDemo(createStandIns), 0);

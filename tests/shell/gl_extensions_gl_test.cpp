@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "platform/gl_extensions.h"
 #include "platform/gl_procs.h"
 #include "platform/offscreen_context.h"
 #include "platform/testing/test_backends.h"
-#include "shell/gl_extensions.h"
 
 namespace {
 

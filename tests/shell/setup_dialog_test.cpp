@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/test_backends.h"
+#include "shell/driver_state.h"
 #include "shell/setup_dialog.h"
 
 namespace {
@@ -17,7 +18,7 @@ class SetupDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        runSettings = RunSettings{};
+        driverState().reset();
         display.modes = {
             {800, 600, 16, 75, "test display"},
             {1024, 768, 32, 60, "test display"},
@@ -50,7 +51,7 @@ TEST_F(SetupDialogTest, ListsEveryModeInOrderAndShowsTheFirst)
     EXPECT_TRUE(list.enabled);
     EXPECT_FALSE(control(kSetupLoopForever).enabled);
     EXPECT_FALSE(control(kSetupChangeMp3).enabled);
-    EXPECT_STREQ(runSettings.musicPath, "musik.mp3");
+    EXPECT_STREQ(driverState().runSettings.musicPath, "musik.mp3");
 }
 
 TEST_F(SetupDialogTest, OkStoresTheChoice)
@@ -58,28 +59,29 @@ TEST_F(SetupDialogTest, OkStoresTheChoice)
     struct Case {
         const char* name;
         std::vector<Step> steps;
-        int width, height, bits, hz, fullscreen, sound;
+        int width, height, bits, hz;
+        bool fullscreen, sound;
     };
     const Case cases[] = {
-        {"default mode only", {{Step::Click, kSetupDefaultMode}, {Step::Enter}}, 640, 480, 32, 70, 1, 1},
-        {"no box: list item 0, fullscreen", {{Step::Enter}}, 800, 600, 16, 75, 1, 1},
+        {"default mode only", {{Step::Click, kSetupDefaultMode}, {Step::Enter}}, 640, 480, 32, 70, true, true},
+        {"no box: list item 0, fullscreen", {{Step::Enter}}, 800, 600, 16, 75, true, true},
         {"second mode, windowed, no sound",
          {{Step::Select, kSetupModeList, 1}, {Step::Click, kSetupWindowed}, {Step::Click, kSetupNoSound}, {Step::Click, kSetupOk}},
-         1024, 768, 32, 60, 0, 0},
+         1024, 768, 32, 60, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        runSettings = RunSettings{};
+        driverState().reset();
         host.steps = c.steps;
-        EXPECT_EQ(runSetupDialog("musik.mp3"), 1);
-        EXPECT_EQ(runSettings.accepted, 1);
-        EXPECT_EQ(runSettings.width, c.width);
-        EXPECT_EQ(runSettings.height, c.height);
-        EXPECT_EQ(runSettings.bitsPerPixel, c.bits);
-        EXPECT_EQ(runSettings.refreshRate, c.hz);
-        EXPECT_EQ(runSettings.fullscreen, c.fullscreen);
-        EXPECT_EQ(runSettings.soundEnabled, c.sound);
-        EXPECT_EQ(runSettings.loopForever, 0);
+        EXPECT_TRUE(runSetupDialog("musik.mp3"));
+        EXPECT_TRUE(driverState().runSettings.accepted);
+        EXPECT_EQ(driverState().runSettings.width, c.width);
+        EXPECT_EQ(driverState().runSettings.height, c.height);
+        EXPECT_EQ(driverState().runSettings.bitsPerPixel, c.bits);
+        EXPECT_EQ(driverState().runSettings.refreshRate, c.hz);
+        EXPECT_EQ(driverState().runSettings.fullscreen, c.fullscreen);
+        EXPECT_EQ(driverState().runSettings.soundEnabled, c.sound);
+        EXPECT_FALSE(driverState().runSettings.loopForever);
         EXPECT_TRUE(host.boxes.empty());
     }
 }
@@ -109,7 +111,7 @@ TEST_F(SetupDialogTest, EightBitModeIsRefusedThenKeptWithDefaultMode)
             openAfterRefusal = !dialog.result().has_value();
         }
     };
-    EXPECT_EQ(runSetupDialog("musik.mp3"), 1);
+    EXPECT_TRUE(runSetupDialog("musik.mp3"));
     EXPECT_EQ(boxesAfterFirstOk, 1u);
     EXPECT_TRUE(openAfterRefusal);
     ASSERT_EQ(host.boxes.size(), 1u);
@@ -117,20 +119,20 @@ TEST_F(SetupDialogTest, EightBitModeIsRefusedThenKeptWithDefaultMode)
     EXPECT_EQ(host.boxes[0].caption, "Error!");
     EXPECT_TRUE(host.boxes[0].owned);
     // The refused mode's values stay: "Default screenmode" keeps what is there.
-    EXPECT_EQ(runSettings.width, 640);
-    EXPECT_EQ(runSettings.height, 400);
-    EXPECT_EQ(runSettings.bitsPerPixel, 8);
-    EXPECT_EQ(runSettings.refreshRate, 70);
+    EXPECT_EQ(driverState().runSettings.width, 640);
+    EXPECT_EQ(driverState().runSettings.height, 400);
+    EXPECT_EQ(driverState().runSettings.bitsPerPixel, 8);
+    EXPECT_EQ(driverState().runSettings.refreshRate, 70);
 }
 
 TEST_F(SetupDialogTest, CancelEndsWithoutAccepting)
 {
     for (Step cancel : {Step{Step::Escape}, Step{Step::Click, kSetupCancel}}) {
-        runSettings = RunSettings{};
+        driverState().reset();
         host.steps = {{Step::Click, kSetupWindowed}, cancel};
-        EXPECT_EQ(runSetupDialog("musik.mp3"), 0);
-        EXPECT_EQ(runSettings.accepted, 0);
-        EXPECT_EQ(runSettings.width, 640);
+        EXPECT_FALSE(runSetupDialog("musik.mp3"));
+        EXPECT_FALSE(driverState().runSettings.accepted);
+        EXPECT_EQ(driverState().runSettings.width, 640);
     }
 }
 
@@ -139,18 +141,18 @@ TEST_F(SetupDialogTest, EmptyModeListAsksForTheCurrentMode)
     display.modes.clear();
     display.current = {1280, 1024, 32, 85, "test display"};
     host.steps = {{Step::Enter}};
-    EXPECT_EQ(runSetupDialog("musik.mp3"), 1);
+    EXPECT_TRUE(runSetupDialog("musik.mp3"));
     EXPECT_EQ(control(kSetupModeList).selection, -1);
     EXPECT_EQ(display.queried.back(), -1);
-    EXPECT_EQ(runSettings.width, 1280);
-    EXPECT_EQ(runSettings.height, 1024);
-    EXPECT_EQ(runSettings.refreshRate, 85);
+    EXPECT_EQ(driverState().runSettings.width, 1280);
+    EXPECT_EQ(driverState().runSettings.height, 1024);
+    EXPECT_EQ(driverState().runSettings.refreshRate, 85);
 }
 
 TEST_F(SetupDialogTest, DialogThatCannotBeShownCountsAsCancelled)
 {
     host.failToShow = true;
-    EXPECT_EQ(runSetupDialog("musik.mp3"), 0);
+    EXPECT_FALSE(runSetupDialog("musik.mp3"));
 }
 
 TEST_F(SetupDialogTest, ChangeMp3StoresTheChosenPath)
@@ -168,9 +170,9 @@ TEST_F(SetupDialogTest, ChangeMp3StoresTheChosenPath)
             return true;
         }
     } probe(setupDialogTemplate);
-    runSettings = RunSettings{};
+    driverState().reset();
     setupDialogProc(probe, {platform::DialogMessage::Command, kSetupChangeMp3, platform::kButtonClicked});
-    EXPECT_STREQ(runSettings.musicPath, "/music/other.mp3");
+    EXPECT_STREQ(driverState().runSettings.musicPath, "/music/other.mp3");
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include "tests/support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <memory>
 
 #include "archive/crc32.h"
 #include "archive/format.h"
@@ -56,6 +60,47 @@ Bytes buildStoredArchive(const std::vector<std::pair<std::string, Bytes>>& membe
         out.insert(out.end(), data.begin(), data.end());
     }
     return out;
+}
+
+TempFolder::TempFolder()
+{
+    static int made = 0;
+    std::string leaf = "show_test";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        leaf = std::string(info->test_suite_name()) + "." + info->name();
+    leaf += "." + std::to_string(::getpid()) + "." + std::to_string(made++);
+    for (char& c : leaf)
+        if (c == '/')
+            c = '_'; // parameterised names
+    path_ = std::filesystem::temp_directory_path() / leaf;
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path TempFolder::write(const std::string& name, const Bytes& bytes) const
+{
+    const std::filesystem::path file = path_ / name;
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return file;
+}
+
+std::filesystem::path testFilePath(const std::string& name)
+{
+    static std::unique_ptr<TempFolder> folder;
+    static const ::testing::TestInfo* owner = nullptr;
+    const ::testing::TestInfo* running = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!folder || owner != running) {
+        folder.reset(); // the previous test's files first
+        folder = std::make_unique<TempFolder>();
+        owner = running;
+    }
+    return *folder / name;
 }
 
 CommandResult runCommand(const std::string& command)

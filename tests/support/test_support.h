@@ -2,6 +2,7 @@
 // Small fixtures that several subsystems' tests share.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,5 +23,29 @@ struct CommandResult {
 
 // Runs a shell command line and collects its standard output.
 CommandResult runCommand(const std::string& command);
+
+// A new, empty folder under the system's temporary folder, named after the
+// running test, this process (CTest runs the cases of one binary in parallel)
+// and a count, and removed with everything in it when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // Writes bytes to the file name in the folder and returns its path.
+    std::filesystem::path write(const std::string& name, const Bytes& bytes) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// The path of name in a TempFolder of the running test's own, made on the
+// test's first call; it goes when another test asks for one or the process
+// ends. For files that must outlive the helper that writes them.
+std::filesystem::path testFilePath(const std::string& name);
 
 } // namespace test_support

@@ -1,9 +1,9 @@
 // assetgen: makes all of the show's data from code.
 //
-//   assetgen OUTDIR            pictures and meshes under OUTDIR/tree (the archive's
+//   assetgen make OUTDIR       pictures and meshes under OUTDIR/tree (the archive's
 //                              members), OUTDIR/musik.mp3, OUTDIR/musik.xm and
 //                              OUTDIR/contact_sheet.png; prints the music's levels
-//   assetgen --compare ARCHIVE TREE
+//   assetgen compare ARCHIVE TREE
 //                              prints the archive's size beside zlib level 9 of the tree
 //
 // The same bytes come out on every run: nothing depends on the clock or on random state.
@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 #include <zlib.h>
 
+#include "platform/files.h"
 #include "tools/assetgen/contact_sheet.h"
 #include "tools/assetgen/image_files.h"
 #include "tools/assetgen/meshes.h"
@@ -25,6 +25,7 @@
 #include "tools/assetgen/song.h"
 #include "tools/assetgen/synth.h"
 #include "tools/assetgen/text_painter.h"
+#include "tools/common/tool_verbs.h"
 
 namespace fs = std::filesystem;
 using namespace assetgen;
@@ -45,22 +46,10 @@ bool writeMember(const fs::path& root, const std::string& member, const std::vec
     return true;
 }
 
-std::vector<uint8_t> readFile(const fs::path& path)
+int compareWithZlib(int, char** argv)
 {
-    std::vector<uint8_t> bytes;
-    FILE* f = std::fopen(path.string().c_str(), "rb");
-    if (!f)
-        return bytes;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
-    return bytes;
-}
-
-int compareWithZlib(const fs::path& archive, const fs::path& tree)
-{
+    const fs::path archive = argv[0];
+    const fs::path tree = argv[1];
     std::error_code ec;
     const auto archiveSize = fs::file_size(archive, ec);
     if (ec) {
@@ -80,7 +69,12 @@ int compareWithZlib(const fs::path& archive, const fs::path& tree)
     size_t raw = 0, separate = 0;
     std::vector<uint8_t> all;
     for (const fs::path& f : files) {
-        std::vector<uint8_t> bytes = readFile(f);
+        std::vector<uint8_t> bytes;
+        std::string reason;
+        if (!platform::readWholeFile(f.string().c_str(), bytes, reason)) {
+            std::fprintf(stderr, "assetgen: cannot read %s: %s\n", f.string().c_str(), reason.c_str());
+            return 1;
+        }
         raw += bytes.size();
         uLongf size = compressBound(uLong(bytes.size()));
         std::vector<uint8_t> out(size);
@@ -99,27 +93,14 @@ int compareWithZlib(const fs::path& archive, const fs::path& tree)
     return 0;
 }
 
-int usage()
-{
-    std::fprintf(stderr, "usage: assetgen OUTDIR\n       assetgen --compare ARCHIVE TREE\n");
-    return 2;
-}
-
 double secondsSince(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int makeData(int, char** argv)
 {
-    if (argc == 4 && !std::strcmp(argv[1], "--compare"))
-        return compareWithZlib(argv[2], argv[3]);
-    if (argc != 2 || argv[1][0] == '-')
-        return usage();
-
-    const fs::path out = argv[1];
+    const fs::path out = argv[0];
     const fs::path tree = out / "tree";
     std::error_code ec;
     fs::remove_all(tree, ec); // no stale members in the archive
@@ -169,4 +150,44 @@ int main(int argc, char** argv)
         return 1;
     std::printf("music: encoded in %.2f s\n", secondsSince(started));
     return 0;
+}
+
+// The README's copy of the contact sheet: drawn as `make` draws it, at half size.
+int writeDocsSheet(int, char** argv)
+{
+    TextPainter text(defaultFontPath());
+    if (!text.ok()) {
+        std::fprintf(stderr, "assetgen: cannot open the font %s\n", defaultFontPath().c_str());
+        return 1;
+    }
+    const Canvas sheet = contactSheet(drawPictures(text), text);
+    const std::vector<uint8_t> half = halfSizeRgb(sheet.bytes(3), sheet.width(), sheet.height());
+    // b / 255 comes back as b when the canvas is encoded: the PNG holds these bytes.
+    Canvas small(sheet.width() / 2, sheet.height() / 2);
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x) {
+            const uint8_t* p = &half[(size_t(y) * small.width() + x) * 3];
+            small.at(x, y) = rgb(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f);
+        }
+    if (!writeFile(argv[0], encodePng(small))) {
+        std::fprintf(stderr, "assetgen: cannot write %s\n", argv[0]);
+        return 1;
+    }
+    std::printf("contact sheet: %dx%d -> %s\n", small.width(), small.height(), argv[0]);
+    return 0;
+}
+
+const ToolVerb kVerbs[] = {
+    {"make", "OUTDIR", "pictures and meshes under OUTDIR/tree, musik.mp3, musik.xm and contact_sheet.png in OUTDIR",
+     makeData, false, 1, 1},
+    {"compare", "ARCHIVE TREE", "the archive's size beside zlib level 9 of the files under TREE", compareWithZlib, false,
+     2, 2},
+    {"sheet", "OUT.png", "the contact sheet at half size, for the README", writeDocsSheet, false, 1, 1},
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runToolVerb("assetgen", kVerbs, argc, argv);
 }

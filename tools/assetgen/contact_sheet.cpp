@@ -5,6 +5,19 @@
 
 namespace assetgen {
 
+std::vector<uint8_t> halfSizeRgb(const std::vector<uint8_t>& rgb, int width, int height)
+{
+    const int w = width / 2, h = height / 2;
+    std::vector<uint8_t> half(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                auto at = [&](int dx, int dy) { return rgb[(size_t(2 * y + dy) * width + 2 * x + dx) * 3 + c]; };
+                half[(size_t(y) * w + x) * 3 + c] = uint8_t((at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4);
+            }
+    return half;
+}
+
 Canvas contactSheet(const std::vector<Picture>& pictures, TextPainter& text)
 {
     const int thumb = 160, label = 22, gap = 8, columns = 5;

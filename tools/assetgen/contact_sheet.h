@@ -13,4 +13,9 @@ namespace assetgen {
 // checkerboard (credits: alpha above 2/3; hexagons: alpha below 1/2).
 Canvas contactSheet(const std::vector<Picture>& pictures, TextPainter& text);
 
+// The sheet at half its width and height for the README (docs/contact_sheet.png):
+// each pixel the rounded mean of a 2 x 2 block of 8-bit RGB (rows top first);
+// an odd last row or column is left out.
+std::vector<uint8_t> halfSizeRgb(const std::vector<uint8_t>& rgb, int width, int height);
+
 } // namespace assetgen

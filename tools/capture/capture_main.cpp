@@ -19,6 +19,7 @@
 #include "tools/capture/png_file.h"
 #include "tools/capture/show_capture.h"
 #include "tools/capture/video_pipe.h"
+#include "tools/common/tool_verbs.h"
 
 namespace {
 
@@ -41,11 +42,7 @@ constexpr const char* kHelp =
     "  --mp4 FILE    an H.264 video with the music from the matching offset (needs ffmpeg)\n"
     "  --bench       frame times per scene beside those of one full-screen textured quad\n";
 
-int usageError(const char* what)
-{
-    std::fprintf(stderr, "capture: %s\n%s", what, kUsage);
-    return 2;
-}
+int usageError(const char* what) { return ::usageError("capture", what, kUsage); }
 
 bool parseNumber(const char* text, uint32_t& out)
 {

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "image/jpeg_texture.h"
+#include "platform/gl_extensions.h"
 #include "platform/offscreen_context.h"
-#include "shell/gl_extensions.h"
 
 namespace {
 
@@ -63,8 +63,8 @@ bool ShowCapture::open(const CaptureSettings& settings, EffectFactory createEffe
         return false;
     }
     // The driver's start-up, in its order (no window, no music).
-    flashFlag = false;
-    flashCounter = 0;
+    driverState().flashFlag = false;
+    driverState().flashCounter = 0;
     glEnable(GL_TEXTURE_2D);
     resources_->loader = std::make_unique<JpegTexture>(kLoaderPicture);
     glClearColor(0, 0, 0, 0);

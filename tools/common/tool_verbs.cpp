@@ -30,9 +30,20 @@ int runToolVerb(const char* tool, std::span<const ToolVerb> verbs, int argc, cha
             std::printf("usage: %s %s %s\n%s\n", tool, verb.name, verb.usage, verb.about);
             return 0;
         }
-        return verb.run(argc - 2, argv + 2);
+        const int given = argc - 2;
+        if (given < verb.minArgs || (verb.maxArgs >= 0 && given > verb.maxArgs)) {
+            std::fprintf(stderr, "usage: %s %s %s\n", tool, verb.name, verb.usage);
+            return 2;
+        }
+        return verb.run(given, argv + 2);
     }
     std::fprintf(stderr, "%s: unknown verb '%s'\n", tool, argv[1]);
     printVerbs(stderr, tool, verbs);
+    return 2;
+}
+
+int usageError(const char* tool, const char* what, const char* usageText)
+{
+    std::fprintf(stderr, "%s: %s\n%s", tool, what, usageText);
     return 2;
 }

@@ -12,10 +12,6 @@
 
 int inspectMesh(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: inspect mesh ARCHIVE MEMBER NAME...\n");
-        return 2;
-    }
     const char* archivePath = argv[0];
     const char* member = argv[1];
     uint8_t* bytes = nullptr;
@@ -32,7 +28,7 @@ int inspectMesh(int argc, char** argv)
             std::printf("%s no mesh\n", name);
             continue;
         }
-        Mesh* mesh = model.meshes[0];
+        const Mesh* mesh = model.meshes[0].get();
         double sx = 0, sy = 0, sz = 0, su = 0, sv = 0;
         for (uint32_t v = 0; v < mesh->vertexCount; ++v) {
             sx += mesh->vertices[v].x;
@@ -46,7 +42,6 @@ int inspectMesh(int argc, char** argv)
             si += uint64_t(mesh->faces[f].a) + mesh->faces[f].b + mesh->faces[f].c;
         std::printf("%s vertices %u faces %u sx %.6f sy %.6f sz %.6f su %.6f sv %.6f si %llu\n", name,
                     mesh->vertexCount, mesh->faceCount, sx, sy, sz, su, sv, si);
-        delete mesh; // a model does not delete its meshes
     }
     std::free(bytes);
     return 0;

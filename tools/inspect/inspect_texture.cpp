@@ -47,12 +47,8 @@ bool archiveReadable(const char* path)
 
 } // namespace
 
-int inspectTexture(int argc, char** argv)
+int inspectTexture(int, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: inspect texture ARCHIVE MEMBER\n");
-        return 2;
-    }
     const char* archive = argv[0];
     const char* member = argv[1];
     const bool jpeg = endsWith(member, ".jpg") || endsWith(member, ".jpeg");

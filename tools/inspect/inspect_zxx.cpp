@@ -31,12 +31,8 @@ void printEvent(const platform::ZEvent& event, void* context)
 
 } // namespace
 
-int inspectZxx(int argc, char** argv)
+int inspectZxx(int, char** argv)
 {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: inspect zxx FILE.xm\n");
-        return 2;
-    }
     const char* path = argv[0];
     std::vector<uint8_t> bytes;
     std::string reason;

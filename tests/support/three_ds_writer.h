@@ -1,7 +1,7 @@
 #pragma once
-// Builds small 3DS files in memory for the reader's tests, the fuzz seeds
-// and the benchmark: each helper returns the bytes of one chunk, header
-// included, with its true length unless a test sets another.
+// Builds small 3DS files in memory for the reader's tests, the scenes' test
+// archives, the fuzz seeds and the benchmark: each helper returns the bytes of
+// one chunk, header included, with its true length unless a test sets another.
 
 #include <cstdint>
 #include <cstring>
@@ -126,10 +126,67 @@ inline Bytes file(std::initializer_list<Bytes> objects, const Bytes& beforeEdito
     return chunk(0x4D4D, {beforeEditor, chunk(0x3D3D, objects)});
 }
 
+inline Bytes file(const std::vector<Bytes>& objects)
+{
+    Bytes editorBody;
+    for (const Bytes& object : objects)
+        editorBody.insert(editorBody.end(), object.begin(), object.end());
+    return chunk(0x4D4D, {chunk(0x3D3D, editorBody)});
+}
+
 // One triangle object: vertices (0,0,0) (1,0,0) (0,1,0), face (0,1,2).
 inline Bytes triangleObject(const std::string& name)
 {
     return object(name, {triMesh({vertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), faceList({{0, 1, 2}})})});
+}
+
+// An object whose loaded mesh holds what the caller describes: the reader
+// stores (x, y, -z) and (u, -v), so the file holds the negated values.
+inline Bytes meshObject(const std::string& name, const std::vector<V3>& vertices, const std::vector<Tri>& faces,
+                        const std::vector<UV>& coords)
+{
+    std::vector<V3> inFile = vertices;
+    for (V3& v : inFile)
+        v.z = -v.z;
+    std::vector<UV> coordsInFile = coords;
+    for (UV& c : coordsInFile)
+        c.v = -c.v;
+    return object(name, {triMesh({vertexList(inFile), faceList(faces), mappingList(coordsInFile)})});
+}
+
+// A closed cube of 8 vertices and 12 faces, centred on the origin, faces
+// counter-clockwise seen from outside (as loaded); vertex i has x, y, z
+// positive where bits 0, 1, 2 of i are set, and (u, v) from bits 0 and 1.
+inline Bytes boxObject(const std::string& name, float halfSize = 1)
+{
+    std::vector<V3> vertices;
+    std::vector<UV> coords;
+    for (int i = 0; i < 8; ++i) {
+        const float x = (i & 1) ? halfSize : -halfSize;
+        const float y = (i & 2) ? halfSize : -halfSize;
+        const float z = (i & 4) ? halfSize : -halfSize;
+        vertices.push_back({x, y, z});
+        coords.push_back({(i & 1) ? 1.0f : 0.0f, (i & 2) ? 1.0f : 0.0f});
+    }
+    // Each side as a quad (a, b, c, d), counter-clockwise seen from outside.
+    const uint16_t sides[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+    std::vector<Tri> faces;
+    for (const auto& q : sides) {
+        faces.push_back({q[0], q[1], q[2]});
+        faces.push_back({q[0], q[2], q[3]});
+    }
+    return meshObject(name, vertices, faces, coords);
+}
+
+// A flat square of side 2 x halfSize in the mesh's x-y plane, centred on the
+// origin, made of two faces towards +z and the same two towards -z: from any
+// side, with either face culled, exactly two faces of it are drawn (none when
+// seen exactly edge-on).
+inline Bytes cardObject(const std::string& name, float halfSize = 1)
+{
+    const float h = halfSize;
+    return meshObject(name, {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}}, {{0, 1, 2}, {0, 2, 3}, {0, 2, 1}, {0, 3, 2}},
+                      {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
 }
 
 } // namespace three_ds

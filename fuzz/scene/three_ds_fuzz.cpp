@@ -16,13 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* names[] = {"Sphere01", "box", nullptr};
     Model model;
     model.loadFromMemory(data, uint32_t(size), 3, names);
-    for (Mesh* mesh : model.meshes) {
+    for (const std::unique_ptr<Mesh>& mesh : model.meshes) {
         mesh->computeNormals();
         DeformMesh deformed(*mesh);
         deformed.setPhase(Vector3(1.5f, -2.25f, 7));
         deformed.deform();
         deformed.computeNormals();
-        delete mesh;
     }
     return 0;
 }
