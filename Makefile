@@ -18,7 +18,7 @@ DEPS = cmake g++ pkg-config make \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build data run video test test-asan bench fuzz clean
+.PHONY: deps configure build data run video docs test test-asan bench fuzz clean
 
 deps:
 	@missing=$$(for p in $(DEPS) $(EXTRA_DEPS); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -51,9 +51,16 @@ run:
 	cmake --build --preset $(PRESET) -j $(JOBS) --target show show_data
 	cd $(BUILD)/run && ../bin/show
 
-# The whole show, 172 s at 60 frames a second, 640 x 480, with its music.
-video: data
+# The whole show, 172 s at 60 frames a second, 640 x 480, with its music. Only
+# the show's code, its data and the capturer are built.
+video:
+	@$(MAKE) --no-print-directory configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target capture show_data
 	cd $(BUILD)/run && ../bin/capture --fps 60 --to 172000 --size 640x480 --mp4 ../show.mp4
+
+# The README's contact sheet, docs/contact_sheet.png, made anew from the pictures.
+docs: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target docs_contact_sheet
 
 # The suite shares one virtual X server that never resets between clients;
 # the end-to-end cases, which type into windows, each start a server of their own.
