@@ -2,7 +2,17 @@
 # sent only to windows of the process under test ($pid), bounded waits.
 # Sourced, with $pid set once the show has started.
 
-fail() { echo "FAIL: $*" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
+# Ends the show for good: SDL turns SIGTERM into a quit event, which a process
+# blocked in a message box never reads, so what is still there after a moment
+# (the show, and a message box process it forked) is killed outright.
+stop_show() {
+  [ -n "${pid:-}" ] || return 0
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 20); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  pkill -KILL -P "$pid" 2>/dev/null || true
+  kill -KILL "$pid" 2>/dev/null || true
+}
+fail() { echo "FAIL: $*" >&2; stop_show; exit 1; }
 # Waits for a window of the show's process with exactly this name that answers
 # a geometry query (a window seen while it is still being set up may be gone
 # a moment later); prints "ID WIDTHxHEIGHT".
