@@ -84,15 +84,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, LsarCheck, testing::ValuesIn(allPackModes()),
 TEST(LsarCheckSolid, ModeChangesAcrossMembers)
 {
     const fs::path dir = freshTestDir("lsar_solid_switch");
-    writeCorpus(dir / "in", {
-                                {"a.tga", makeTga(64, 64, 3, 1)},
-                                {"b.txt", makeText(20000, 2)},
-                                {"c.jpg", makeJpegLike(5000, 3)},
-                                {"d.tga", makeTga(40, 30, 4, 4)},
-                                {"e.tga", makeTga(50, 20, 3, 5)},
-                                {"f.txt", makeText(3000, 2)},
-                                {"g.empty", {}},
-                            });
+    std::vector<CorpusFile> files = makeModeSwitchCorpus();
+    files.push_back({"g.empty", {}});
+    writeCorpus(dir / "in", files);
     PackSettings settings;
     settings.solid = true;
     const PackedCorpus packed = packFolder(dir / "in", dir / "out.rar", settings);

@@ -135,11 +135,10 @@ TEST(PackOutput, IsDeterministic)
 TEST(RoundTripSolid, ModeChangesAcrossMembers)
 {
     const fs::path dir = freshTestDir("trip_solid_switch");
-    const std::vector<CorpusFile> files = {
-        {"a.tga", makeTga(64, 64, 3, 1)},   {"b.txt", makeText(20000, 2)},     {"c.jpg", makeJpegLike(5000, 3)},
-        {"d.tga", makeTga(40, 30, 4, 4)},   {"e.tga", makeTga(50, 20, 3, 5)},  {"f.txt", makeText(3000, 2)},
-        {"g.bin", makeBinary(200000, 6)},   {"h.tga", makeTga(300, 200, 3, 7)}, {"i.bin", {1, 2}},
-    };
+    std::vector<CorpusFile> files = makeModeSwitchCorpus();
+    files.push_back({"g.bin", makeBinary(200000, 6)});
+    files.push_back({"h.tga", makeTga(300, 200, 3, 7)});
+    files.push_back({"i.bin", {1, 2}});
     writeCorpus(dir / "in", files);
     for (const char* password : {"", "pw"}) {
         PackSettings settings;

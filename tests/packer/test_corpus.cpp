@@ -181,6 +181,14 @@ std::vector<uint8_t> makeLargeMixed(uint32_t seed)
     return out; // about 1.1 MiB
 }
 
+std::vector<CorpusFile> makeModeSwitchCorpus()
+{
+    return {
+        {"a.tga", makeTga(64, 64, 3, 1)}, {"b.txt", makeText(20000, 2)}, {"c.jpg", makeJpegLike(5000, 3)},
+        {"d.tga", makeTga(40, 30, 4, 4)}, {"e.tga", makeTga(50, 20, 3, 5)}, {"f.txt", makeText(3000, 2)},
+    };
+}
+
 std::vector<CorpusFile> makeCorpus()
 {
     std::vector<CorpusFile> files = {

@@ -25,6 +25,10 @@ std::vector<uint8_t> makeLargeMixed(uint32_t seed);
 // The whole corpus, sorted by name.
 std::vector<CorpusFile> makeCorpus();
 
+// Six members (a.tga ... f.txt) that in a solid archive switch between audio
+// mode, LZ and back, so tables and modes change across member boundaries.
+std::vector<CorpusFile> makeModeSwitchCorpus();
+
 // Writes files under root, creating folders.
 void writeCorpus(const std::filesystem::path& root, const std::vector<CorpusFile>& files);
 

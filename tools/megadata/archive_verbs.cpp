@@ -16,6 +16,7 @@
 #include "archive/archive_reader.h"
 #include "archive/archive_walk.h"
 #include "archive/format.h"
+#include "tools/common/tool_verbs.h"
 #include "tools/megadata/options.h"
 
 namespace fs = std::filesystem;
@@ -67,8 +68,8 @@ const char kExtractHelp[] =
 
 int usageError(const char* verb, const std::string& message)
 {
-    std::fprintf(stderr, "megadata %s: %s\n(megadata %s --help tells how to use it)\n", verb, message.c_str(), verb);
-    return 2;
+    const std::string tool = std::string("megadata ") + verb;
+    return ::usageError(tool.c_str(), message.c_str(), ("(" + tool + " --help tells how to use it)\n").c_str());
 }
 
 bool wantsHelp(int argc, char** argv)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/format.h"
+#include "tools/common/tool_verbs.h"
 #include "tools/megadata/options.h"
 #include "tools/rar_writer/pack_job.h"
 
@@ -48,8 +49,7 @@ constexpr OptionSpec kPackOptions[] = {
 
 int usageError(const char* message)
 {
-    std::fprintf(stderr, "megadata pack: %s\n(megadata pack --help tells how to use it)\n", message);
-    return 2;
+    return ::usageError("megadata pack", message, "(megadata pack --help tells how to use it)\n");
 }
 
 } // namespace
