@@ -10,6 +10,7 @@
 #include "mp3_builder.h"
 #include "platform/mpg123/mp3_stream.h"
 #include "platform/sound.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -134,20 +135,6 @@ TEST(Mp3Stream, DamagedDataLoopsWhatDecodesWithoutHanging)
 
 namespace {
 
-std::vector<uint8_t> readFile(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    std::vector<uint8_t> bytes;
-    if (!file)
-        return bytes;
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(file);
-    return bytes;
-}
-
 // Streams found by fuzzing whose passes decode to (almost) nothing the caller
 // gets: each loop from the start gave no sample, so a read looped for ever and
 // the audio thread with it. Every read now returns after a bounded number of
@@ -159,7 +146,7 @@ TEST(Mp3Stream, ReadsOfStreamsThatDecodeToNothingReturn)
                            "stalled_8aa56ed7.mp3", "stalled_930f9553.mp3", "stalled_a8ec0339.mp3",
                            "stalled_ab242bbf.mp3", "stalled_affeaa4b.mp3", "stalled_e5f6fc97.mp3"};
     for (const char* name : files) {
-        const auto bytes = readFile(corpus + "/" + name);
+        const auto bytes = test_support::readFileBytes(corpus + "/" + name);
         ASSERT_FALSE(bytes.empty()) << name;
         for (int rate : {kRate, 48000}) {
             int error = 0;

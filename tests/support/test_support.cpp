@@ -11,6 +11,7 @@
 
 #include "archive/crc32.h"
 #include "archive/format.h"
+#include "platform/files.h"
 
 namespace test_support {
 
@@ -116,6 +117,15 @@ CommandResult runCommand(const std::string& command)
     const int status = pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+Bytes readFileBytes(const std::filesystem::path& path)
+{
+    Bytes bytes;
+    std::string reason;
+    if (!platform::readWholeFile(path.string().c_str(), bytes, reason))
+        ADD_FAILURE() << "cannot read " << path << ": " << reason;
+    return bytes;
 }
 
 } // namespace test_support

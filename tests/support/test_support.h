@@ -16,6 +16,10 @@ using Bytes = std::vector<uint8_t>;
 // header and file CRCs.
 Bytes buildStoredArchive(const std::vector<std::pair<std::string, Bytes>>& members);
 
+// A whole file through the platform's file service; a file that cannot be read
+// fails the current test (with the reason) and gives no bytes.
+Bytes readFileBytes(const std::filesystem::path& path);
+
 struct CommandResult {
     int status = -1; // exit status; -1 when the command did not exit normally
     std::string out; // everything it wrote to standard output
