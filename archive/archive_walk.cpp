@@ -26,16 +26,6 @@ uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 
 std::string at(int64_t offset) { return " at offset " + std::to_string(offset); }
 
-// Names go into one-line reasons: control bytes would break the line.
-std::string printable(const std::string& name)
-{
-    std::string out = name;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return out;
-}
-
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -154,7 +144,7 @@ void Walk::unpack(WalkedBlock& block, int64_t dataStart, bool wanted)
             chainBroken_ = e.name;
     };
     if (solid_ && !chainBroken_.empty()) {
-        block.problem = "follows " + printable(chainBroken_) + " in the solid stream, which cannot be unpacked";
+        block.problem = "follows " + printableName(chainBroken_) + " in the solid stream, which cannot be unpacked";
         return;
     }
     if (e.unpackedSize > kMaxUnpackedSize)
@@ -287,7 +277,7 @@ bool Walk::run(const char* path)
             const uint32_t crc = ~crc32Update(0xFFFFFFFFu, header.data() + 2, header.size() - 2);
             if ((crc & 0xFFFF) != le16(raw + b::kHeaderCrc))
                 return fail("the header of member " + std::to_string(memberIndex) + at(start) + " (" +
-                            printable(name) + ") fails its check (damaged)");
+                            printableName(name) + ") fails its check (damaged)");
             e.name = name;
             e.nameTooLong = nameSize > kMaxNameLength;
             e.unpackedSize = le32(raw + b::kUnpackedSize);
@@ -299,7 +289,7 @@ bool Walk::run(const char* path)
         }
         const int64_t next = start + headerSize + (hasData ? int64_t(e.packedSize) : 0);
         if (next > size) {
-            const std::string what = type == kMemberBlock ? "the data of " + printable(e.name) : "a block's data";
+            const std::string what = type == kMemberBlock ? "the data of " + printableName(e.name) : "a block's data";
             return fail(what + at(start) + " runs past the end of the file (" + std::to_string(e.packedSize) +
                         " bytes, " + std::to_string(size - start - headerSize) + " left)");
         }
@@ -315,6 +305,15 @@ bool Walk::run(const char* path)
 }
 
 } // namespace
+
+std::string printableName(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return out;
+}
 
 bool walkArchive(const char* path, const WalkOptions& options, const WalkVisitor& visit, WalkResult& result)
 {

@@ -50,3 +50,7 @@ struct WalkResult {
 // short, a header that fails its check, data running past the end, bytes
 // after the last block. Blocks visited before the problem stay visited.
 bool walkArchive(const char* path, const WalkOptions& options, const WalkVisitor& visit, WalkResult& result);
+
+// A name from an archive made fit for a one-line message: control bytes become
+// '?', so they cannot break the line or reach the terminal.
+std::string printableName(const std::string& name);

@@ -87,16 +87,6 @@ std::string flagsText(uint16_t flags)
     return text;
 }
 
-// Names come from the archive: control bytes must not reach the terminal.
-std::string printable(const std::string& name)
-{
-    std::string out = name;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return out;
-}
-
 std::string nameKey(const std::string& name)
 {
     std::string key = name;
@@ -228,7 +218,7 @@ int runList(int argc, char** argv)
         packed += e.packedSize;
         unpacked += e.unpackedSize;
         std::printf("%10u %10u  0x%02X    %3u  %-6s  %s%s\n", e.packedSize, e.unpackedSize, e.method,
-                    e.versionNeeded, flagsText(e.flags).c_str(), printable(e.name).c_str(),
+                    e.versionNeeded, flagsText(e.flags).c_str(), printableName(e.name).c_str(),
                     e.nameTooLong ? "... (name longer than 259 bytes)" : "");
         return true;
     };
@@ -283,10 +273,10 @@ int runTest(int argc, char** argv)
         if (problem.empty()) {
             ++passed;
             if (!quiet)
-                std::printf("OK   %s\n", printable(e.name).c_str());
+                std::printf("OK   %s\n", printableName(e.name).c_str());
         } else {
             ++failed;
-            std::printf("FAIL %s: %s\n", printable(e.name).c_str(), problem.c_str());
+            std::printf("FAIL %s: %s\n", printableName(e.name).c_str(), problem.c_str());
         }
         std::fflush(stdout);
         return true;
@@ -358,7 +348,7 @@ int runExtract(int argc, char** argv)
     size_t extracted = 0, failed = 0;
     auto refuse = [&](const ArchiveEntry& e, const std::string& reason) {
         ++failed;
-        std::fprintf(stderr, "megadata extract: %s: %s\n", printable(e.name).c_str(), reason.c_str());
+        std::fprintf(stderr, "megadata extract: %s: %s\n", printableName(e.name).c_str(), reason.c_str());
     };
     auto visit = [&](const WalkedBlock& block) {
         const ArchiveEntry& e = block.entry;
