@@ -51,6 +51,7 @@ void shutdown()
     if (SDL_WasInit(0) == 0)
         return;
     display().restoreMode();
+    sdl::releaseWindowsAtExit();
     SDL_Quit();
 }
 

@@ -22,4 +22,8 @@ GlProc systemGlProcAddress(const char* name);
 // cannot start; the reason goes to stderr.
 bool initVideo(bool allowOffscreen);
 
+// Releases the GL context and the window that the show left up, before the
+// video subsystem closes (see platform::shutdown).
+void releaseWindowsAtExit();
+
 } // namespace platform::sdl

@@ -426,6 +426,29 @@ private:
     }
 
 public:
+    // At the end of the process, a window the show did not take down (its
+    // failure paths end without teardown): the GL context is released and
+    // deleted before the display connection closes. Closing the connection
+    // under a context still current can deadlock the GL driver's worker
+    // threads (seen with Mesa llvmpipe: XCloseDisplay waits for ever on a
+    // rasterizer thread). The window procedure is not called.
+    void releaseAtExit()
+    {
+        WindowObject* w = window;
+        if (!w || w->destroyed)
+            return;
+        if (w->context) {
+            SDL_GL_MakeCurrent(w->sdlWindow, nullptr);
+            SDL_GL_DeleteContext(w->context);
+            w->context = nullptr;
+        }
+        SDL_DestroyWindow(w->sdlWindow);
+        w->sdlWindow = nullptr;
+        w->destroyed = true;
+        window = nullptr;
+        messages.clear();
+    }
+
     std::map<std::string, WindowProc> classes;
     WindowObject* window = nullptr;
     WindowObject* pendingCreate = nullptr;
@@ -444,6 +467,7 @@ void SdlDisplay::restoreMode()
 
 Display& systemDisplay() { return sdlDisplay; }
 WindowSystem& systemWindowSystem() { return sdlWindowSystem; }
+void releaseWindowsAtExit() { sdlWindowSystem.releaseAtExit(); }
 
 GlProc systemGlProcAddress(const char* name)
 {

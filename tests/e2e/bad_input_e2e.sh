@@ -87,7 +87,11 @@ title="Dirad ArezOZ uzezudod"
 boxes="" shown="" next_action=0
 deadline=$((SECONDS + 90))
 while kill -0 "$pid" 2>/dev/null; do
-  [ $SECONDS -lt $deadline ] || fail "still running after 90 s (boxes: ${boxes:-none}, window: ${shown:-never})"
+  if [ $SECONDS -ge $deadline ]; then
+    # Where it hangs, for the log (gdb is optional).
+    command -v gdb >/dev/null && timeout 30 gdb -p "$pid" -batch -ex "thread apply all bt" >gdb.log 2>&1
+    fail "still running after 90 s (boxes: ${boxes:-none}, window: ${shown:-never}); stacks: $(cat gdb.log 2>/dev/null | grep -E '^#|^Thread' | head -60)"
+  fi
   for caption in "Error!" "Error" "Sound Error" "OpenGL Setup Error!" "Fejl"; do
     if [ -n "$(box_id "$caption")" ]; then
       boxes="$boxes[$caption]"
