@@ -26,7 +26,9 @@ struct Golden {
 
 // At 60 fps every multiple of 50 ms is a frame time. The first flash past
 // 18000 ms falls on frame 1088 (18133 ms), the 8th past it, then on every 7th
-// frame: frame 1214 (20233 ms) is one.
+// frame: frame 1214 (20233 ms) is one. The overlaps are caught inside both
+// windows' drawing branches (at exactly start + 1000 or end - 1000 several
+// scenes draw nothing), and off the flash frames.
 const Golden kGoldens[] = {
     {8000, "08000_spiral"},
     {16500, "16500_spiral_fade_out"},
@@ -35,13 +37,13 @@ const Golden kGoldens[] = {
     {20250, "20250_after_flash"},
     {24000, "24000_box_sphere_hair_hexagon"},
     {28000, "28000_hair"},
-    {31000, "31000_hair_twist"},
+    {30550, "30550_hair_twist"},
     {35000, "35000_twist"},
     {38500, "38500_twist_beam"},
     {42000, "42000_beam"},
-    {45000, "45000_beam_blob"},
+    {44550, "44550_beam_blob"},
     {48100, "48100_blob"},
-    {52000, "52000_blob_torus"},
+    {51550, "51550_blob_torus"},
     {56000, "56000_torus"},
 };
 
