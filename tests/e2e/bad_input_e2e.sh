@@ -24,11 +24,11 @@ size=$(stat -c %s "$archive")
 poke() { printf "$(sed 's/\(..\)/\\x\1/g' <<<"$2")" | dd of="$archive" bs=1 seek="$1" conv=notrunc status=none; }
 flip() { local b; b=$(od -An -tu1 -j "$1" -N1 "$archive" | tr -d ' '); poke "$1" "$(printf '%02x' $(( b ^ 0xFF )))"; }
 
-# What each case does to the run folder, the sound switch, and what must follow:
+# What each case does to the run folder (and the sound driver), and what must follow:
 #   error:TEXT  a message box whose caption and text appear as "CAPTION: TEXT"
 #   show        the show window and no message; Escape ends it (close: closing
 #               the window does)
-sound=nosound driver=dummy expect="show" action=escape
+driver=dummy expect="show" action=escape
 case $case in
   archive_missing)      rm "$archive"; expect="error:Error!: Error loading effect!" ;;
   archive_empty)        : >"$archive"; expect="error:Error!: Error loading effect!" ;;
@@ -47,13 +47,13 @@ case $case in
   archive_flip_headers) flip 10; flip 25; flip 40; expect="error:Error!: Error loading effect!" ;;
   # The first member claims 0xFFFFFFF0 packed bytes.
   archive_huge_member)  poke 27 f0ffffff; expect="error:Error!: Error loading effect!" ;;
-  music_missing)        rm "$dir/musik.mp3"; sound=sound; expect="error:Sound Error: Tried to play a song before loading anything!" ;;
-  music_empty)          : >"$dir/musik.mp3"; sound=sound; expect="error:Sound Error: Tried to play a song before loading anything!" ;;
-  music_directory)      rm "$dir/musik.mp3"; mkdir "$dir/musik.mp3"; sound=sound; expect="error:Sound Error: Tried to play a song before loading anything!" ;;
-  music_not_mp3)        head -c 5000 /dev/urandom >"$dir/musik.mp3"; sound=sound; expect="error:Sound Error: Tried to play a song before loading anything!" ;;
+  music_missing)        rm "$dir/musik.mp3"; expect="error:Sound Error: Tried to play a song before loading anything!" ;;
+  music_empty)          : >"$dir/musik.mp3"; expect="error:Sound Error: Tried to play a song before loading anything!" ;;
+  music_directory)      rm "$dir/musik.mp3"; mkdir "$dir/musik.mp3"; expect="error:Sound Error: Tried to play a song before loading anything!" ;;
+  music_not_mp3)        head -c 5000 /dev/urandom >"$dir/musik.mp3"; expect="error:Sound Error: Tried to play a song before loading anything!" ;;
   # A stream whose every pass decodes to nothing: it ends at once, silence.
-  music_decodes_nothing) cp "$(dirname "$0")/../../fuzz/music/corpus/mp3/damaged_tag_endless_loop.mp3" "$dir/musik.mp3"; sound=sound ;;
-  no_sound_device)      sound=sound driver=alsa ;;
+  music_decodes_nothing) cp "$(dirname "$0")/../../fuzz/music/corpus/mp3/damaged_tag_endless_loop.mp3" "$dir/musik.mp3" ;;
+  no_sound_device)      driver=alsa ;;
   escape_while_loading) action=escape_at_once ;;
   close_window)         action=close ;;
   *) echo "unknown case $case" >&2; exit 2 ;;
@@ -62,7 +62,13 @@ esac
 cd "$dir"
 SDL_AUDIODRIVER=$driver "$show" >out.log 2>err.log &
 pid=$!
-start_windowed "$sound"
+# The dialog as it comes: sound on, no box ticked, so OK takes the first mode of
+# the list in fullscreen (on the virtual display its one mode, and no mode
+# switch). No clicks: a click can be lost while a busy machine still lays the
+# dialog out, and a case must not hang on which boxes it managed to tick.
+found=$(find_window Setup) || fail "no Setup dialog"
+read -r dialog geometry <<<"$found"
+press_until_gone "$dialog" Return Setup
 
 # A message box: SDL draws it in a process of its own, so it is found by name
 # on this case's own server. Its one button lies along the bottom edge.
@@ -79,7 +85,7 @@ click_box_away() {
   done
 }
 
-title="Dirad ArezOZ uzezudod"
+title="Visualizer"  # the fullscreen window's title
 # Until the show ends: a message box is noted and clicked away (one may come
 # after the window, as the music's does when playback cannot start); the show
 # window gets the case's action, again every half second while it stays

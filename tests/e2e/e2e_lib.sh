@@ -68,16 +68,3 @@ click_dlu() {
   xdotool mousemove --window "$window" $(( x * 6 / 4 + 6 )) $(( (y + h / 2) * 13 / 8 )) click 1
   sleep 0.3
 }
-
-# Waits for the show's Setup dialog, then ticks "Windowed" and "Default
-# screenmode" (and "Nosound" when $1 is nosound) and presses Enter.
-start_windowed() {
-  local found dialog geometry
-  found=$(find_window Setup) || fail "no Setup dialog"
-  read -r dialog geometry <<<"$found"
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-  [ "${1:-}" = nosound ] && click_dlu "$dialog" 64 115 45 10  # "Nosound"
-  click_dlu "$dialog" 17 94 50 10   # "Windowed"
-  click_dlu "$dialog" 81 94 79 10   # "Default screenmode"
-  press_until_gone "$dialog" Return Setup
-}

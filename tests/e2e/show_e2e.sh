@@ -37,6 +37,8 @@ read -r dialog geometry <<<"$found"
 [ "$geometry" = "268x297" ] || fail "dialog is $geometry, not 268x297 (179 x 183 dialog units)"
 # The dialog takes clicks while it has the focus.
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+# A click that arrives before the dialog has laid out its controls is lost.
+sleep 1
 
 # Without music in the run folder the show would stop after loading with
 # "Tried to play a song before loading anything!": play it without sound then.
