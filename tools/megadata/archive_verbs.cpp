@@ -95,12 +95,12 @@ std::string nameKey(const std::string& name)
     return key;
 }
 
-constexpr OptionSpec kListOptions[] = {{0, nullptr, OptionSpec::Flag}};
-constexpr OptionSpec kTestOptions[] = {{'p', "password", OptionSpec::Password}, {'q', "quiet", OptionSpec::Flag}};
-constexpr OptionSpec kExtractOptions[] = {{'p', "password", OptionSpec::Password},
-                                          {'q', "quiet", OptionSpec::Flag},
-                                          {'o', "output", OptionSpec::Value},
-                                          {'f', "force", OptionSpec::Flag}};
+constexpr OptionRule kListOptions[] = {{0, nullptr, OptionRule::Flag}};
+constexpr OptionRule kTestOptions[] = {{'p', "password", OptionRule::Password}, {'q', "quiet", OptionRule::Flag}};
+constexpr OptionRule kExtractOptions[] = {{'p', "password", OptionRule::Password},
+                                          {'q', "quiet", OptionRule::Flag},
+                                          {'o', "output", OptionRule::Value},
+                                          {'f', "force", OptionRule::Flag}};
 
 // The member's path under the output folder: its name split at '/' and '\'.
 // False with a reason for a name that would land outside the folder.

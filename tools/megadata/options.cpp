@@ -9,23 +9,23 @@
 
 namespace {
 
-const OptionSpec* findShort(std::span<const OptionSpec> specs, char name)
+const OptionRule* findShort(std::span<const OptionRule> rules, char name)
 {
-    for (const OptionSpec& s : specs)
+    for (const OptionRule& s : rules)
         if (s.shortName && s.shortName == name)
             return &s;
     return nullptr;
 }
 
-const OptionSpec* findLong(std::span<const OptionSpec> specs, const std::string& name)
+const OptionRule* findLong(std::span<const OptionRule> rules, const std::string& name)
 {
-    for (const OptionSpec& s : specs)
+    for (const OptionRule& s : rules)
         if (s.longName && name == s.longName)
             return &s;
     return nullptr;
 }
 
-std::string spelled(const OptionSpec& s)
+std::string spelled(const OptionRule& s)
 {
     return s.shortName ? std::string("-") + s.shortName : std::string("--") + s.longName;
 }
@@ -71,7 +71,7 @@ bool askPassword(const char* prompt, std::string& password, std::string& error)
     return true;
 }
 
-bool parseOptions(std::span<const OptionSpec> specs, int argc, char** argv, ParsedOptions& parsed, std::string& error,
+bool parseOptions(std::span<const OptionRule> rules, int argc, char** argv, ParsedOptions& parsed, std::string& error,
                   bool confirmPassword)
 {
     parsed = ParsedOptions();
@@ -86,40 +86,40 @@ bool parseOptions(std::span<const OptionSpec> specs, int argc, char** argv, Pars
             optionsEnded = true;
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionRule* rule = nullptr;
         bool attached = false; // the value is in this argument
         std::string value;
         if (arg[1] == '-') {
             const size_t equals = arg.find('=');
-            spec = findLong(specs, arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
-            if (spec && equals != std::string::npos) {
-                if (spec->kind == OptionSpec::Flag) {
-                    error = "--" + std::string(spec->longName) + " takes no value";
+            rule = findLong(rules, arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
+            if (rule && equals != std::string::npos) {
+                if (rule->kind == OptionRule::Flag) {
+                    error = "--" + std::string(rule->longName) + " takes no value";
                     return false;
                 }
                 attached = true;
                 value = arg.substr(equals + 1);
             }
         } else {
-            spec = findShort(specs, arg[1]);
-            if (spec && arg.size() > 2) {
-                if (spec->kind == OptionSpec::Flag)
-                    spec = nullptr; // "-qf" and the like are not taken
+            rule = findShort(rules, arg[1]);
+            if (rule && arg.size() > 2) {
+                if (rule->kind == OptionRule::Flag)
+                    rule = nullptr; // "-qf" and the like are not taken
                 attached = true;
                 value = arg.substr(2);
             }
         }
-        if (!spec) {
+        if (!rule) {
             error = "unknown option " + arg;
             return false;
         }
-        if (spec->kind != OptionSpec::Flag && !attached) {
+        if (rule->kind != OptionRule::Flag && !attached) {
             const bool nextIsValue = i + 1 < argc && (argv[i + 1][0] != '-' || !argv[i + 1][1] ||
-                                                      spec->kind == OptionSpec::Value);
+                                                      rule->kind == OptionRule::Value);
             if (nextIsValue) {
                 value = argv[++i];
-            } else if (spec->kind == OptionSpec::Value) {
-                error = spelled(*spec) + " needs a value";
+            } else if (rule->kind == OptionRule::Value) {
+                error = spelled(*rule) + " needs a value";
                 return false;
             } else {
                 if (!askPassword("Password: ", value, error))
@@ -135,11 +135,11 @@ bool parseOptions(std::span<const OptionSpec> specs, int argc, char** argv, Pars
                 }
             }
         }
-        if (spec->kind == OptionSpec::Password && value.empty()) {
-            error = "an empty password: give one, or leave " + spelled(*spec) + " out";
+        if (rule->kind == OptionRule::Password && value.empty()) {
+            error = "an empty password: give one, or leave " + spelled(*rule) + " out";
             return false;
         }
-        parsed.values[spec->longName] = value;
+        parsed.values[rule->longName] = value;
     }
     return true;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+struct OptionRule {
     char shortName;       // 'o'; 0 for none
     const char* longName; // "output"; the key the value is kept under
     enum Kind {
@@ -33,7 +33,7 @@ struct ParsedOptions {
 // False with error set (one line) on an unknown option or a missing value.
 // A Password option given without a value is asked for on the terminal
 // (twice when confirm is set); an empty password is refused.
-bool parseOptions(std::span<const OptionSpec> specs, int argc, char** argv, ParsedOptions& parsed, std::string& error,
+bool parseOptions(std::span<const OptionRule> rules, int argc, char** argv, ParsedOptions& parsed, std::string& error,
                   bool confirmPassword = false);
 
 // Reads one line from the controlling terminal with echo off, after prompt.

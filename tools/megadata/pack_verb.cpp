@@ -40,11 +40,11 @@ const char kPackHelp[] =
     "that does not get smaller is stored. Progress goes to stderr on long packs; a\n"
     "summary line ends every pack.\n";
 
-constexpr OptionSpec kPackOptions[] = {
-    {'o', "output", OptionSpec::Value},   {'p', "password", OptionSpec::Password},
-    {'m', "level", OptionSpec::Value},    {'v', "verbose", OptionSpec::Flag},
-    {'q', "quiet", OptionSpec::Flag},     {0, "solid", OptionSpec::Flag},
-    {0, "store", OptionSpec::Flag},       {0, "follow-links", OptionSpec::Flag},
+constexpr OptionRule kPackOptions[] = {
+    {'o', "output", OptionRule::Value},   {'p', "password", OptionRule::Password},
+    {'m', "level", OptionRule::Value},    {'v', "verbose", OptionRule::Flag},
+    {'q', "quiet", OptionRule::Flag},     {0, "solid", OptionRule::Flag},
+    {0, "store", OptionRule::Flag},       {0, "follow-links", OptionRule::Flag},
 };
 
 int usageError(const char* message)
