@@ -77,13 +77,14 @@ bench: data
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && xvfb-run -a -s "-screen 0 1024x768x24" "$$b"; done; true
 	cd $(BUILD)/run && ../bin/capture --bench --size 640x480
 
-# Every libFuzzer target for SECONDS each (clang build in build-fuzz/).
+# Every libFuzzer target for SECONDS each, FUZZ_JOBS at a time (clang build in build-fuzz/).
 SECONDS ?= 60
+FUZZ_JOBS ?= 1
 fuzz:
 	$(MAKE) deps EXTRA_DEPS=clang
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS) --target all_fuzz_targets
-	fuzz/run_all.sh build-fuzz $(SECONDS)
+	fuzz/run_all.sh build-fuzz $(SECONDS) $(FUZZ_JOBS)
 
 clean:
 	rm -rf build build-asan build-fuzz
