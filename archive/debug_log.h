@@ -12,7 +12,16 @@
 //   " %8u ms (line %u in %s):\n              - %s\n"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+
+// The format checking of the printf the log writes with: mingw's C99 stdio on
+// Windows, the C library's elsewhere.
+#ifdef __MINGW_PRINTF_FORMAT
+#define DEBUG_LOG_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
+#else
+#define DEBUG_LOG_PRINTF_FORMAT printf
+#endif
 
 // Where the next log is created. nullptr goes back to the default place.
 // Also re-arms the first-call step, so the next extraction creates the file
@@ -34,7 +43,7 @@ void debugLog(const char* message, const char* sourceFile, unsigned line);
 
 // printf-style entry.
 void debugLogf(const char* sourceFile, unsigned line, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+    __attribute__((format(DEBUG_LOG_PRINTF_FORMAT, 3, 4)));
 
 // The file name part of a source path: "archive/unpacker.cpp" -> "unpacker.cpp".
 constexpr const char* sourceFileName(const char* path)

@@ -3,9 +3,14 @@
 # Adds every direct subfolder of the current folder; each must have a CMakeLists.txt,
 # so a folder that was forgotten stops the configure instead of going unbuilt.
 # tests/, tools/, bench/ and fuzz/ use it so each subsystem owns its own subfolder.
+# show_add_subfolders([EXCLUDE folder...]) leaves the named ones out.
 function(show_add_subfolders)
+  cmake_parse_arguments(S "" "" "EXCLUDE" ${ARGN})
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
+  if(S_EXCLUDE)
+    list(REMOVE_ITEM children ${S_EXCLUDE})
+  endif()
   foreach(child ${children})
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child})
       if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
@@ -37,10 +42,15 @@ function(show_add_test)
   if(T_TAKES_FOCUS)
     list(APPEND properties RESOURCE_LOCK x_input)
   endif()
+  # Cross-built tests are listed when ctest runs them (under Wine), not at build time.
+  if(CMAKE_CROSSCOMPILING)
+    set(discovery DISCOVERY_MODE PRE_TEST)
+  endif()
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ${properties}
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60
+    ${discovery})
 endfunction()
 
 # show_add_fuzz_target(NAME name SOURCES a.cpp LIBS lib... [CORPUS dir])

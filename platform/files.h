@@ -33,4 +33,11 @@ bool seekFile(std::FILE* file, int64_t offset, int origin);
 bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& reason,
                    uint64_t maxBytes = uint64_t{1} << 30);
 
+// Writes bytes to a new file at path, or over the file there: they go to a
+// temporary file beside it first, which takes the name only when every byte
+// is written and the file is closed, so a failed write (a full disk, a file
+// size limit) leaves no partial file behind. The file gets the permissions a
+// new file gets. False with the reason in `error`.
+bool writeWholeFile(const char* path, const uint8_t* data, size_t size, std::string& error);
+
 } // namespace platform

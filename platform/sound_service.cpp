@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "platform/sdl/sdl_sound.h"
+#include "platform/system_backends.h"
 
 namespace platform {
 
@@ -11,7 +11,7 @@ namespace {
 Sound* soundInUse = nullptr;
 } // namespace
 
-Sound& sound() { return soundInUse ? *soundInUse : sdl::systemSound(); }
+Sound& sound() { return soundInUse ? *soundInUse : backend::systemSound(); }
 void useSound(Sound* replacement) { soundInUse = replacement; }
 
 const char* soundErrorText(int code)

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace platform {
 
@@ -94,6 +95,52 @@ bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& r
     if (!ok)
         bytes.clear();
     return ok;
+}
+
+namespace {
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+} // namespace
+
+bool writeWholeFile(const char* path, const uint8_t* data, size_t size, std::string& error)
+{
+    const std::filesystem::path target(path);
+    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = std::string("cannot create a file in ") + target.parent_path().string() + ": " + std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    const int writeErrno = errno;
+    bool ok = done == size;
+    ok = ::fchmod(fd, 0666 & ~currentUmask()) == 0 && ok;
+    const bool closed = ::close(fd) == 0;
+    if (!ok || !closed) {
+        error = "cannot write " + target.string() + ": " + std::strerror(ok ? errno : writeErrno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (::rename(temporary.c_str(), path) != 0) {
+        error = "cannot put " + target.string() + " in place: " + std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace platform

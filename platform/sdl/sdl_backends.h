@@ -7,6 +7,7 @@
 #include "platform/gl_procs.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
+#include "platform/sdl/sdl_sound.h"
 
 namespace platform::sdl {
 
@@ -23,7 +24,11 @@ GlProc systemGlProcAddress(const char* name);
 bool initVideo(bool allowOffscreen);
 
 // Releases the GL context and the window that the show left up, before the
-// video subsystem closes (see platform::shutdown).
+// video subsystem closes (see shutdown).
 void releaseWindowsAtExit();
+
+// platform::shutdown on SDL: leaves fullscreen, releases what the show left
+// up, and closes SDL. Safe to call twice.
+void shutdown();
 
 } // namespace platform::sdl

@@ -1,4 +1,4 @@
-// The clock and message boxes on SDL2.
+// The clock, message boxes and shutdown on SDL2.
 
 #include <SDL.h>
 
@@ -38,5 +38,14 @@ SdlMessageBoxes sdlMessageBoxes;
 
 Clock& systemClock() { return sdlClock; }
 MessageBoxes& systemMessageBoxes() { return sdlMessageBoxes; }
+
+void shutdown()
+{
+    if (SDL_WasInit(0) == 0)
+        return;
+    platform::display().restoreMode();
+    releaseWindowsAtExit();
+    SDL_Quit();
+}
 
 } // namespace platform::sdl

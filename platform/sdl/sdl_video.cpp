@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "platform/gl_framebuffer.h"
 #include "platform/offscreen_context.h"
 #include "platform/sdl/sdl_backends.h"
 
@@ -22,15 +23,12 @@ struct platform::WindowObject {
     int height = 0;
     bool popup = false;
     bool destroyed = false;
-    // Offscreen framebuffer the show draws into; 0 when the driver has none
-    // (the show then draws into the back buffer directly).
-    GLuint framebuffer = 0;
-    GLuint colorBuffer = 0;
-    GLuint depthBuffer = 0;
+    // Offscreen framebuffer the show draws into; none when the driver has no
+    // framebuffer objects (the show then draws into the back buffer directly).
+    GlFramebuffer framebuffer;
     // Pacing when the system cannot sync presents to the display.
     bool pace = false;
-    Uint64 framePeriod = 0; // performance-counter ticks
-    Uint64 nextPresent = 0;
+    FramePacer pacer;
 };
 
 namespace platform::sdl {
@@ -60,72 +58,7 @@ bool initVideo(bool allowOffscreen)
 
 namespace {
 
-// Framebuffer-object entry points (GL 3.0), fetched once a context exists.
-struct FramebufferProcs {
-    PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
-    PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
-    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
-    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
-    PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
-    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
-    PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
-
-    bool load()
-    {
-        auto get = [](const char* name) { return SDL_GL_GetProcAddress(name); };
-        genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(get("glGenFramebuffers"));
-        deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(get("glDeleteFramebuffers"));
-        bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(get("glBindFramebuffer"));
-        genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(get("glGenRenderbuffers"));
-        deleteRenderbuffers = reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(get("glDeleteRenderbuffers"));
-        bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(get("glBindRenderbuffer"));
-        renderbufferStorage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(get("glRenderbufferStorage"));
-        framebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(get("glFramebufferRenderbuffer"));
-        checkFramebufferStatus = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(get("glCheckFramebufferStatus"));
-        blitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(get("glBlitFramebuffer"));
-        return genFramebuffers && deleteFramebuffers && bindFramebuffer && genRenderbuffers && deleteRenderbuffers &&
-               bindRenderbuffer && renderbufferStorage && framebufferRenderbuffer && checkFramebufferStatus &&
-               blitFramebuffer;
-    }
-};
-
-FramebufferProcs fb;
-
-// Builds the offscreen framebuffer of the window's size and leaves it bound
-// for drawing and reading. False when the driver cannot; nothing is left bound then.
-bool createFramebuffer(WindowObject& w, const PixelFormat& format)
-{
-    if (!fb.load())
-        return false;
-    fb.genRenderbuffers(1, &w.colorBuffer);
-    fb.bindRenderbuffer(GL_RENDERBUFFER, w.colorBuffer);
-    fb.renderbufferStorage(GL_RENDERBUFFER, format.alphaBits > 0 ? GL_RGBA8 : GL_RGB8, w.width, w.height);
-    fb.genRenderbuffers(1, &w.depthBuffer);
-    fb.bindRenderbuffer(GL_RENDERBUFFER, w.depthBuffer);
-    fb.renderbufferStorage(GL_RENDERBUFFER, format.depthBits > 16 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16,
-                           w.width, w.height);
-    fb.bindRenderbuffer(GL_RENDERBUFFER, 0);
-    fb.genFramebuffers(1, &w.framebuffer);
-    fb.bindFramebuffer(GL_FRAMEBUFFER, w.framebuffer);
-    fb.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, w.colorBuffer);
-    fb.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, w.depthBuffer);
-    if (fb.checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        fb.bindFramebuffer(GL_FRAMEBUFFER, 0);
-        fb.deleteFramebuffers(1, &w.framebuffer);
-        fb.deleteRenderbuffers(1, &w.colorBuffer);
-        fb.deleteRenderbuffers(1, &w.depthBuffer);
-        w.framebuffer = w.colorBuffer = w.depthBuffer = 0;
-        return false;
-    }
-    // A new framebuffer's contents are undefined; the show starts from black.
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, w.width, w.height);
-    return true;
-}
+GlProc sdlGlProc(const char* name) { return reinterpret_cast<GlProc>(SDL_GL_GetProcAddress(name)); }
 
 // The pixel formats this platform can give: SDL asks GLX/EGL for at most
 // 8 bits of alpha and 24 of depth.
@@ -226,8 +159,7 @@ public:
         w->width = request.width;
         w->height = request.height;
         w->popup = request.popup;
-        const int hz = request.refreshRate > 0 ? request.refreshRate : 70;
-        w->framePeriod = SDL_GetPerformanceFrequency() / hz;
+        w->pacer.setRate(request.refreshRate);
         window = w;
 
         pendingCreate = w;
@@ -278,7 +210,7 @@ public:
             return nullptr;
         }
         w->context = context;
-        if (!createFramebuffer(*w, format))
+        if (!w->framebuffer.create(w->width, w->height, format, sdlGlProc))
             std::fprintf(stderr, "GL: no framebuffer objects; frames are drawn to the back buffer\n");
         // Sync to the display where the system can; pace presents ourselves otherwise.
         const bool offscreenDriver = SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
@@ -291,28 +223,18 @@ public:
     void present(WindowHandle w) override
     {
         glFinish();
-        if (w->framebuffer) {
-            // A blit is clipped by the scissor test; the show's scissor state is kept.
-            const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-            if (scissor)
-                glDisable(GL_SCISSOR_TEST);
+        if (w->framebuffer.exists()) {
             int drawableWidth = 0, drawableHeight = 0;
             SDL_GL_GetDrawableSize(w->sdlWindow, &drawableWidth, &drawableHeight);
-            fb.bindFramebuffer(GL_READ_FRAMEBUFFER, w->framebuffer);
-            fb.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            const bool sameSize = drawableWidth == w->width && drawableHeight == w->height;
-            fb.blitFramebuffer(0, 0, w->width, w->height, 0, 0, drawableWidth, drawableHeight, GL_COLOR_BUFFER_BIT,
-                               sameSize ? GL_NEAREST : GL_LINEAR);
+            w->framebuffer.copyToWindow(drawableWidth, drawableHeight);
             SDL_GL_SwapWindow(w->sdlWindow);
-            fb.bindFramebuffer(GL_FRAMEBUFFER, w->framebuffer);
-            if (scissor)
-                glEnable(GL_SCISSOR_TEST);
+            w->framebuffer.rebind();
         } else {
             SDL_GL_SwapWindow(w->sdlWindow);
         }
         glFlush();
         if (w->pace)
-            waitForNextFrame(*w);
+            w->pacer.waitForNextFrame();
     }
 
     bool peekMessage() override
@@ -407,24 +329,6 @@ private:
         return 0x100 + key.scancode;
     }
 
-    static void waitForNextFrame(WindowObject& w)
-    {
-        const Uint64 now = SDL_GetPerformanceCounter();
-        if (w.nextPresent == 0 || now > w.nextPresent + w.framePeriod) {
-            // First frame, or far behind (loading, a stall): start counting again.
-            w.nextPresent = now + w.framePeriod;
-            return;
-        }
-        if (now < w.nextPresent) {
-            const Uint64 waitMs = (w.nextPresent - now) * 1000 / SDL_GetPerformanceFrequency();
-            if (waitMs > 0)
-                SDL_Delay(static_cast<Uint32>(waitMs));
-            while (SDL_GetPerformanceCounter() < w.nextPresent) {
-            }
-        }
-        w.nextPresent += w.framePeriod;
-    }
-
 public:
     // At the end of the process, a window the show did not take down (its
     // failure paths end without teardown): the GL context is released and
@@ -471,7 +375,7 @@ void releaseWindowsAtExit() { sdlWindowSystem.releaseAtExit(); }
 
 GlProc systemGlProcAddress(const char* name)
 {
-    return reinterpret_cast<GlProc>(SDL_GL_GetProcAddress(name));
+    return sdlGlProc(name);
 }
 
 } // namespace platform::sdl
@@ -499,7 +403,7 @@ bool OffscreenContext::open(int width, int height)
     if (impl->window.sdlWindow)
         impl->window.context = SDL_GL_CreateContext(impl->window.sdlWindow);
     if (!impl->window.context || SDL_GL_MakeCurrent(impl->window.sdlWindow, impl->window.context) != 0 ||
-        !sdl::createFramebuffer(impl->window, format)) {
+        !impl->window.framebuffer.create(width, height, format, sdl::sdlGlProc)) {
         std::fprintf(stderr, "offscreen GL: %s\n", SDL_GetError());
         if (impl->window.context)
             SDL_GL_DeleteContext(impl->window.context);

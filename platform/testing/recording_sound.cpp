@@ -1,10 +1,10 @@
 #include "platform/testing/recording_sound.h"
 
-#include "platform/sdl/sdl_sound.h"
+#include "platform/system_backends.h"
 
 namespace platform::testing {
 
-RecordingSound::RecordingSound() : real_(sdl::systemSound()) { useSound(this); }
+RecordingSound::RecordingSound() : real_(backend::systemSound()) { useSound(this); }
 
 RecordingSound::~RecordingSound()
 {

@@ -2,8 +2,10 @@
 // and compressed members, ciphers, every refusal, and the debug log.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -454,11 +456,15 @@ TEST_F(ArchiveReaderTest, LogFileLines)
     };
     EXPECT_EQ(messages, want);
 
+#ifndef _WIN32
     struct stat st;
     ASSERT_EQ(::stat(logPath_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 }
 
+// Windows has no owner-only mode bits, and links there need privileges.
+#ifndef _WIN32
 TEST_F(ArchiveReaderTest, LogNeverFollowsASymbolicLink)
 {
     std::string target = (dir_ / "elsewhere.txt").string();
@@ -470,6 +476,7 @@ TEST_F(ArchiveReaderTest, LogNeverFollowsASymbolicLink)
     EXPECT_EQ(extract(path, "m").ok, 1) << "extraction works with logging off";
     EXPECT_EQ(readTextFile(target), "keep me");
 }
+#endif
 
 TEST_F(ArchiveReaderTest, FailureSummaryCountsTheReleasedBlock)
 {

@@ -21,7 +21,7 @@ bool extract(const fs::path& archive, const std::string& name, const std::string
 {
     uint8_t* data = nullptr;
     uint32_t size = 0;
-    const int ok = extractArchiveMember(&data, &size, name.c_str(), archive.c_str(), password.c_str());
+    const int ok = extractArchiveMember(&data, &size, name.c_str(), archive.string().c_str(), password.c_str());
     bytes.assign(data, data + (ok ? size : 0));
     std::free(data);
     return ok == 1;

@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 

@@ -1,8 +1,12 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -69,7 +73,7 @@ TempFolder::TempFolder()
     std::string leaf = "show_test";
     if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
         leaf = std::string(info->test_suite_name()) + "." + info->name();
-    leaf += "." + std::to_string(::getpid()) + "." + std::to_string(made++);
+    leaf += "." + std::to_string(getpid()) + "." + std::to_string(made++);
     for (char& c : leaf)
         if (c == '/')
             c = '_'; // parameterised names
@@ -114,8 +118,12 @@ CommandResult runCommand(const std::string& command)
     size_t n;
     while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
         result.out.append(buffer.data(), n);
+#ifdef _WIN32
+    result.status = _pclose(pipe); // the exit code itself
+#else
     const int status = pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     return result;
 }
 

@@ -1,9 +1,5 @@
 // megadata list, test and extract: one walk over the whole archive, each.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +12,7 @@
 #include "archive/archive_reader.h"
 #include "archive/archive_walk.h"
 #include "archive/format.h"
+#include "platform/files.h"
 #include "tools/common/tool_verbs.h"
 #include "tools/megadata/options.h"
 
@@ -135,50 +132,6 @@ bool safeRelativePath(const std::string& name, fs::path& relative, std::string& 
     }
     if (relative.empty()) {
         reason = "an empty name";
-        return false;
-    }
-    return true;
-}
-
-mode_t currentUmask()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-// Writes bytes to a temporary file beside target and renames it over target
-// only when every byte is written and the file is closed: a failed write (a
-// full disk, a file size limit) leaves no partial file behind.
-bool writeWholeFile(const fs::path& target, const uint8_t* data, size_t size, std::string& error)
-{
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        error = std::string("cannot create a file in ") + target.parent_path().string() + ": " + std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    const int writeErrno = errno;
-    bool ok = done == size;
-    ok = ::fchmod(fd, 0666 & ~currentUmask()) == 0 && ok;
-    const bool closed = ::close(fd) == 0;
-    if (!ok || !closed) {
-        error = "cannot write " + target.string() + ": " + std::strerror(ok ? errno : writeErrno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = "cannot put " + target.string() + " in place: " + std::strerror(errno);
-        ::unlink(temporary.c_str());
         return false;
     }
     return true;
@@ -391,7 +344,7 @@ int runExtract(int argc, char** argv)
             return true;
         }
         std::string writeError;
-        if (!writeWholeFile(target, block.data, block.size, writeError)) {
+        if (!platform::writeWholeFile(target.string().c_str(), block.data, block.size, writeError)) {
             refuse(e, writeError);
             return true;
         }

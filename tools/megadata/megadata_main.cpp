@@ -33,6 +33,8 @@ int main(int argc, char** argv)
     }
     // A file size limit then fails the write (EFBIG) and is reported, instead
     // of ending the process in the middle of a file.
+#ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
     return runToolVerb("megadata", kVerbs, argc, argv);
 }

@@ -1,11 +1,6 @@
 #include "tools/megadata/options.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "platform/terminal.h"
 
 namespace {
 
@@ -34,41 +29,21 @@ std::string spelled(const OptionRule& s)
 
 bool askPassword(const char* prompt, std::string& password, std::string& error)
 {
-    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty < 0) {
+    std::string reason;
+    switch (platform::readHiddenLine(prompt, password, reason)) {
+    case platform::TerminalRead::Line:
+        return true;
+    case platform::TerminalRead::NoTerminal:
         error = "no terminal to ask the password on: give it as -pPASSWORD";
         return false;
-    }
-    termios saved{};
-    const bool isTerminal = ::tcgetattr(tty, &saved) == 0;
-    if (isTerminal) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        quiet.c_lflag |= ECHONL;
-        ::tcsetattr(tty, TCSAFLUSH, &quiet);
-    }
-    (void)!::write(tty, prompt, std::strlen(prompt));
-    password.clear();
-    bool ended = false;
-    char c;
-    ssize_t n;
-    while ((n = ::read(tty, &c, 1)) == 1) {
-        if (c == '\n' || c == '\r') {
-            ended = true;
-            break;
-        }
-        password += c;
-    }
-    const int readErrno = errno;
-    if (isTerminal)
-        ::tcsetattr(tty, TCSAFLUSH, &saved);
-    ::close(tty);
-    if (!ended && password.empty()) {
-        error = n < 0 ? std::string("cannot read the password: ") + std::strerror(readErrno)
-                      : "no password given on the terminal";
+    case platform::TerminalRead::Nothing:
+        error = "no password given on the terminal";
+        return false;
+    case platform::TerminalRead::Failed:
+        error = "cannot read the password: " + reason;
         return false;
     }
-    return true;
+    return false;
 }
 
 bool parseOptions(std::span<const OptionRule> rules, int argc, char** argv, ParsedOptions& parsed, std::string& error,

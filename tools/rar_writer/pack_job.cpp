@@ -152,7 +152,7 @@ bool writeArchiveFile(const std::vector<PackInput>& inputs, const PackSettings& 
     }
     fs::path temporary = outputPath;
     temporary += ".part";
-    FILE* out = std::fopen(temporary.c_str(), "wb");
+    FILE* out = std::fopen(temporary.string().c_str(), "wb");
     if (!out) {
         error = "cannot create " + temporary.string();
         return false;
