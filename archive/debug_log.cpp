@@ -17,7 +17,7 @@ std::chrono::steady_clock::time_point logStart;
 
 std::string defaultLogPath()
 {
-    return platform::tempDirectory() + "/debug_unrar.txt";
+    return platform::defaultLogPath("debug_unrar.txt");
 }
 
 // Unsigned 32-bit milliseconds since the log clock started; wraps like a tick count.

@@ -2,7 +2,8 @@
 // The archive reader's diagnostic log. Nothing the reader does is shown to the
 // viewer; every failure and oddity is written here instead.
 //
-// The file is "debug_unrar.txt" in the system's temporary folder. It is
+// The file is "debug_unrar.txt" in the platform's place for logs
+// (platform::defaultLogPath: C:\ on Windows, the temporary folder elsewhere). It is
 // created (truncated) on the first extraction of a run and appended to after
 // that; when it cannot be created, logging stays off for the run. It is
 // opened without following symbolic links and readable by its owner only.

@@ -12,13 +12,22 @@
 namespace platform {
 
 // Opens path for text writing, never through a symbolic link, creating it
-// readable and writable by its owner only (mode 0600). append = false
-// truncates the file ("w"); true appends ("a"). nullptr when it cannot be opened,
-// also when path names a symbolic link.
+// readable and writable by its owner only (mode 0600; on Windows an access
+// list that names the current user alone). append = false truncates the file
+// ("w"); true appends ("a"). nullptr when it cannot be opened, also when path
+// names a symbolic link (a reparse point on Windows) or anything but a plain
+// file (a FIFO, a device, a directory).
 std::FILE* openPrivateFile(const char* path, bool append);
 
-// The system's folder for temporary files: TMPDIR when set and not empty, else /tmp.
+// The system's folder for temporary files, without a trailing separator:
+// TMPDIR when set and not empty, else /tmp; on Windows what GetTempPath
+// answers (TMP, TEMP, the user's profile folder or the Windows folder).
 std::string tempDirectory();
+
+// Where a log file named fileName goes when its owner is given no place: the
+// root of drive C: on Windows (the archive log is "C:\debug_unrar.txt" there),
+// elsewhere the temporary folder.
+std::string defaultLogPath(const char* fileName);
 
 // Absolute 64-bit position of an open file; -1 on error.
 int64_t tellFile(std::FILE* file);

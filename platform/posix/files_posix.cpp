@@ -42,6 +42,11 @@ std::string tempDirectory()
     return result;
 }
 
+std::string defaultLogPath(const char* fileName)
+{
+    return tempDirectory() + "/" + fileName;
+}
+
 int64_t tellFile(std::FILE* file)
 {
     return ::ftello(file);
