@@ -33,5 +33,12 @@ $cxx -I$gtest/include \
   "$out/gtest-all.o" "$out/gtest_main.o" \
   -static -static-libgcc -static-libstdc++ -lmsacm32 -lwinmm -o "$out/sound_win32_test.exe"
 
+export WINEDEBUG=${WINEDEBUG:--all} WINEPREFIX=${WINEPREFIX:-/tmp/wineprefix-sound}
 echo "running under Wine"
-WINEDEBUG=${WINEDEBUG:--all} WINEPREFIX=${WINEPREFIX:-/tmp/wineprefix-sound} wine "$out/sound_win32_test.exe"
+wine "$out/sound_win32_test.exe"
+# Without a sound card the service plays silently; ALSA's null device gives
+# Wine a waveOut device, so the device's side runs too.
+echo "the service again, with ALSA's null device"
+mkdir -p "$out/home"
+printf 'pcm.!default {\n  type null\n}\n' > "$out/home/.asoundrc"
+HOME="$out/home" wine "$out/sound_win32_test.exe" --gtest_filter='Win32Sound.*'
