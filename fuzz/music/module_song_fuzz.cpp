@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/openmpt/module_song.h"
+#include "platform/module_song.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/mpg123/mp3_stream.h"
+#include "platform/mp3_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,4 +1,4 @@
-#include "platform/mpg123/mp3_stream.h"
+#include "platform/mp3_stream.h"
 
 #include <SDL.h>
 #include <mpg123.h>

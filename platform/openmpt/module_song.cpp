@@ -1,4 +1,4 @@
-#include "platform/openmpt/module_song.h"
+#include "platform/module_song.h"
 
 #include <libopenmpt/libopenmpt.h>
 

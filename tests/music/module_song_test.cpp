@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/openmpt/module_song.h"
+#include "platform/module_song.h"
 #include "platform/sound.h"
 #include "xm_builder.h"
 

@@ -8,7 +8,7 @@
 
 #include "audio_check.h"
 #include "mp3_builder.h"
-#include "platform/mpg123/mp3_stream.h"
+#include "platform/mp3_stream.h"
 #include "platform/sound.h"
 #include "tests/support/test_support.h"
 

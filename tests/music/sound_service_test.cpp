@@ -10,7 +10,7 @@
 
 #include "audio_check.h"
 #include "mp3_builder.h"
-#include "platform/openmpt/module_song.h"
+#include "platform/module_song.h"
 #include "platform/sound.h"
 #include "xm_builder.h"
 

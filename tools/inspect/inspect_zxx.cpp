@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/openmpt/module_song.h"
+#include "platform/module_song.h"
 #include "platform/xm_z_scan.h"
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 // A module song rendered to 16-bit stereo, reporting the Z commands of each row
 // as the row starts. The sound service mixes it on the audio thread; `inspect
-// zxx` renders a whole song through it faster than real time.
+// zxx` renders a whole song through it faster than real time. A system without
+// a module player links a ModuleSong whose load() always fails.
 
 #include <cstddef>
 #include <cstdint>
