@@ -38,8 +38,24 @@ fi
 cleanup() { [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 
+# The prefix as a Windows desktop shows the dialog: Wine draws the caption
+# itself (there is no window manager on the virtual display), and the
+# template's "MS Sans Serif" maps to a face of about its width when the prefix
+# has no font of that name (Debian's Wine fonts are a separate package).
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
+if ! ls "$WINEPREFIX/drive_c/windows/Fonts" /usr/share/wine/fonts 2>/dev/null | grep -qi '^sserife'; then
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+    /v 'MS Sans Serif' /d 'DejaVu Sans Condensed' /f >/dev/null
+fi
+
 status=0
 wine "$exe" "$@" || status=$?
+
+# No display at all: the dialog cannot be created, which counts as Cancel.
+nodisplay=$(env -u DISPLAY timeout 60 wine "$exe" --run-setup-dialog 2>&1) || true
+echo "$nodisplay" | grep -q "^accepted=0" && echo "$nodisplay" | grep -q "cannot be shown" \
+  || { echo "FAIL: without a display: $nodisplay"; exit 1; }
+echo "no display: counted as cancelled"
 
 # From outside: the real window takes Enter from the X server like any window.
 out=$build/outside.txt
