@@ -227,7 +227,19 @@ public:
         ofn.lpstrFileTitle = title;
         ofn.nMaxFileTitle = sizeof title;
         ofn.Flags = request.mustExist ? OFN_FILEMUSTEXIST : 0;
-        if (!GetOpenFileNameA(&ofn)) {
+        // Browsing moves the process's current folder (OFN_NOCHANGEDIR does
+        // not stop that for the open dialog), and the show opens its archive
+        // relative to it: put it back. The chosen path is a full one.
+        std::vector<char> folder(MAX_PATH);
+        DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(folder.size()), folder.data());
+        if (length >= folder.size()) {
+            folder.resize(length + 1);
+            length = GetCurrentDirectoryA(static_cast<DWORD>(folder.size()), folder.data());
+        }
+        const bool picked = GetOpenFileNameA(&ofn) != FALSE;
+        if (length > 0 && length < folder.size())
+            SetCurrentDirectoryA(folder.data());
+        if (!picked) {
             // A choice that failed (not a cancel) leaves the buffer in an unknown state.
             if (CommDlgExtendedError() != 0)
                 chosenFile[0] = '\0';

@@ -537,6 +537,8 @@ TEST(Win32DialogHost, ChooseFileUsesTheSystemFileDialogAndKeepsTheLastChoice)
 
     // First the viewer types the file's path and presses Open; then, in a
     // second run, sees the last choice offered again and cancels.
+    char before[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof before, before);
     std::string offeredAgain;
     bool opened[2] = {false, false};
     for (int round = 0; round < 2; ++round) {
@@ -563,6 +565,11 @@ TEST(Win32DialogHost, ChooseFileUsesTheSystemFileDialogAndKeepsTheLastChoice)
             });
             result = platform::win32::systemDialogHost().runModal(kPickTemplate, pickProc);
         }
+        // The show opens its archive relative to the current folder, which
+        // browsing to the file must not have moved.
+        char after[MAX_PATH] = {};
+        GetCurrentDirectoryA(sizeof after, after);
+        EXPECT_STREQ(after, before);
         EXPECT_TRUE(opened[round]);
         if (round == 0) {
             EXPECT_EQ(result, 1);
