@@ -18,7 +18,7 @@ DEPS = cmake g++ pkg-config make \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build data run video docs test test-asan bench fuzz clean
+.PHONY: deps configure build data run video docs test test-asan bench fuzz windows windows-deps test-windows clean
 
 deps:
 	@missing=$$(for p in $(DEPS) $(EXTRA_DEPS); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -86,5 +86,28 @@ fuzz:
 	cmake --build --preset fuzz -j $(JOBS) --target all_fuzz_targets
 	fuzz/run_all.sh build-fuzz $(SECONDS) $(FUZZ_JOBS)
 
+# The show as a 32-bit Windows program, cross-built with mingw-w64 into
+# build-win32/ (show.exe, megadata.exe, inspect.exe, and show-win32.zip with
+# the data beside the show), and its tests under Wine. The data, and the
+# Windows tests' fixtures, come from the Linux build. Wine needs the i386
+# architecture, and Mesa's i386 GL for OpenGL; fonts-wine gives the dialogs
+# their font.
+WINDOWS_DEPS = g++-mingw-w64-i686-posix wine wine32 fonts-wine \
+               libgl1:i386 libglx0:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 libjpeg62-turbo-dev
+
+windows-deps:
+	@dpkg --print-foreign-architectures | grep -qx i386 || $(SUDO) dpkg --add-architecture i386
+	@$(MAKE) --no-print-directory deps EXTRA_DEPS="$(WINDOWS_DEPS)"
+
+windows: windows-deps
+	@$(MAKE) --no-print-directory configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target show_data windows_test_fixtures
+	cmake --preset win32 -DSHOW_LINUX_BUILD=$(CURDIR)/$(BUILD)
+	cmake --build --preset win32 -j $(JOBS)
+
+test-windows: windows
+	cd build-win32 && $(CURDIR)/tests/support/own_display.sh $(CURDIR)/tests/support/wine_session.sh \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-win32

@@ -22,7 +22,8 @@ function(show_add_subfolders)
 endfunction()
 
 # show_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [LABELS gl] [TAKES_FOCUS])
-# A GoogleTest binary registered with CTest, one CTest entry per test case.
+# A GoogleTest binary registered with CTest, one CTest entry per test case
+# (per binary when cross-built).
 # Tests labelled gl need a display; `make test` runs the suite under Xvfb.
 # TAKES_FOCUS: the tests open windows that take the keyboard focus, so they
 # never run beside the end-to-end tests that click and type into the show.
@@ -42,15 +43,17 @@ function(show_add_test)
   if(T_TAKES_FOCUS)
     list(APPEND properties RESOURCE_LOCK x_input)
   endif()
-  # Cross-built tests are listed when ctest runs them (under Wine), not at build time.
   if(CMAKE_CROSSCOMPILING)
-    set(discovery DISCOVERY_MODE PRE_TEST)
+    # Under Wine every process start costs a second or more: one CTest entry
+    # for the whole binary, run by the emulator (tests/support/wine_run.sh).
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${T_NAME} PROPERTIES ${properties})
+  else()
+    gtest_discover_tests(${T_NAME}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ${properties}
+      DISCOVERY_TIMEOUT 60)
   endif()
-  gtest_discover_tests(${T_NAME}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ${properties}
-    DISCOVERY_TIMEOUT 60
-    ${discovery})
 endfunction()
 
 # show_add_fuzz_target(NAME name SOURCES a.cpp LIBS lib... [CORPUS dir])

@@ -66,7 +66,13 @@ protected:
         }
         return r;
     }
-    std::string log() const { return readTextFile(logPath_); }
+    // The log is a text file: lines end in "\r\n" on Windows.
+    std::string log() const
+    {
+        std::string text = readTextFile(logPath_);
+        std::erase(text, '\r');
+        return text;
+    }
 
     fs::path dir_;
     std::string logPath_;

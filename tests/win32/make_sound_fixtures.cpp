@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
         return argc == 2 ? 0 : 2;
     }
     const std::string out = argv[1];
+    std::error_code made;
+    std::filesystem::create_directories(out, made);
 
     // One second of two tones, stereo at the mixer's rate: the loop test's signal.
     const auto tones = testmp3::twoTones(kRate, kRate);
@@ -79,6 +82,10 @@ int main(int argc, char** argv)
     std::vector<int16_t> start(all.begin(), all.begin() + 2 * 2 * kRate);
     std::vector<int16_t> seam(all.begin() + 2 * seamFrom, all.begin() + 2 * (seamFrom + 4 * kRate));
     ok = ok && pass > 0 && write(out + "/musik_start.pcm", start) && write(out + "/musik_seam.pcm", seam);
+    if (!ok) {
+        std::fprintf(stderr, "make_sound_fixtures: cannot write the files in %s\n", out.c_str());
+        return 1;
+    }
     std::printf("make_sound_fixtures: pass of %zu frames; files in %s\n", pass, out.c_str());
-    return ok ? 0 : 1;
+    return 0;
 }

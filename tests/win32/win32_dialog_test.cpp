@@ -587,6 +587,7 @@ TEST(Win32DialogHost, ChooseFileUsesTheSystemFileDialogAndKeepsTheLastChoice)
 
 int main(int argc, char** argv)
 {
+    win32test::standInDisplay();
     if (argc == 2 && std::string(argv[1]) == "--run-setup-dialog") {
         const bool accepted = runSetupDialog("musik.mp3");
         const RunSettings& s = driverState().runSettings;

@@ -1,6 +1,7 @@
 #pragma once
-// A display with modes the tests set, standing in for the system's until the
-// Win32 display backend is linked in. platform::display() returns it.
+// A display with modes the tests set, in place of the system's, so the list
+// order and the 8-bit refusal are known. The dialog and message boxes stay the
+// system's own (Win32).
 
 #include <vector>
 
@@ -23,6 +24,7 @@ public:
     platform::DisplayMode current{1024, 768, 32, 60, "DISPLAY1"};
 };
 
+// The stand-in, put in place as platform::display() on first use.
 StandInDisplay& standInDisplay();
 
 } // namespace win32test
