@@ -1,6 +1,7 @@
 # Two entry points for a fresh Debian 12 machine:
 #   make run   installs what is missing, builds, makes the data and plays the show
-#   make test  installs what is missing, builds and runs every test
+#   make test  installs what is missing, builds and runs every test, then all
+#              of them again under the address and undefined-behaviour sanitizers
 # Everything else here is a step of those two.
 
 PRESET ?= default
@@ -18,7 +19,7 @@ DEPS = cmake g++ pkg-config make \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build data run video docs test test-asan bench fuzz windows windows-deps test-windows clean
+.PHONY: deps configure build data run video docs test test-asan suite bench fuzz windows windows-deps test-windows clean
 
 deps:
 	@missing=$$(for p in $(DEPS) $(EXTRA_DEPS); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -62,14 +63,19 @@ video:
 docs: configure
 	cmake --build --preset $(PRESET) -j $(JOBS) --target docs_contact_sheet
 
-# The suite shares one virtual X server that never resets between clients;
-# the end-to-end cases, which type into windows, each start a server of their own.
-test: build
-	cd $(BUILD) && $(CURDIR)/tests/support/own_display.sh \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600
+# The suite, then the whole suite again built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/).
+test: suite
+	@$(MAKE) --no-print-directory test-asan
 
 test-asan:
-	$(MAKE) test PRESET=asan BUILD=build-asan
+	@$(MAKE) --no-print-directory suite PRESET=asan BUILD=build-asan
+
+# The suite shares one virtual X server that never resets between clients;
+# the end-to-end cases, which type into windows, each start a server of their own.
+suite: build
+	cd $(BUILD) && $(CURDIR)/tests/support/own_display.sh \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Benchmarks print figures; those that draw need a display, so they get a virtual one.
 # The scenes' frame rate comes from capture: frame times per scene beside a plain quad.

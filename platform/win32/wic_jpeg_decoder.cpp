@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/jpeg.h"
+#include "platform/jpeg_structure.h"
 
 namespace platform {
 
@@ -65,92 +66,6 @@ private:
     bool started_ = false;
     bool usable_ = false;
 };
-
-// Markers that stand alone, without a length field.
-bool isStandalone(uint8_t marker)
-{
-    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7); // TEM, RST0..7
-}
-
-bool isFrameHeader(uint8_t marker)
-{
-    // SOF0..SOF15 without DHT (C4), JPG (C8) and DAC (CC).
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
-// Walks the file from SOI to EOI. True when the structure is whole: each
-// marker segment lies inside the buffer, a frame header comes before the first
-// scan, at least one scan follows it, each scan holds coded data, restart
-// markers inside a scan count 0..7 in turn, and EOI is reached. Bytes after
-// EOI are not looked at (files with padding there are common, and decoders
-// stop at EOI). Every read is checked against `size`; each pass moves forward.
-bool structureIsWhole(const uint8_t* data, size_t size)
-{
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
-        return false;
-    size_t pos = 2;
-    bool sawFrame = false;
-    bool sawScan = false;
-    while (true) {
-        // A marker: one or more 0xFF fill bytes, then the code.
-        if (pos >= size || data[pos] != 0xFF)
-            return false;
-        while (pos < size && data[pos] == 0xFF)
-            ++pos;
-        if (pos >= size)
-            return false;
-        const uint8_t marker = data[pos++];
-        if (marker == 0xD9) // EOI
-            return sawScan;
-        if (marker == 0x00 || marker == 0xD8 || isStandalone(marker))
-            return false; // not expected between segments
-        if (size - pos < 2)
-            return false;
-        const size_t length = (size_t{data[pos]} << 8) | data[pos + 1];
-        if (length < 2 || length > size - pos)
-            return false;
-        pos += length;
-        if (isFrameHeader(marker)) {
-            sawFrame = true;
-            continue;
-        }
-        if (marker != 0xDA) // SOS
-            continue;
-        if (!sawFrame)
-            return false;
-        sawScan = true;
-        // Entropy-coded data runs to the next marker that is neither a
-        // stuffed zero (FF 00) nor a restart marker. Every scan codes at
-        // least one block, so at least one byte.
-        if (pos >= size || data[pos] == 0xFF)
-            return false;
-        int nextRestart = 0;
-        while (true) {
-            while (pos < size && data[pos] != 0xFF)
-                ++pos;
-            if (pos >= size)
-                return false; // cut short inside the scan
-            size_t code = pos + 1;
-            while (code < size && data[code] == 0xFF)
-                ++code;
-            if (code >= size)
-                return false;
-            const uint8_t next = data[code];
-            if (next == 0x00) {
-                pos = code + 1;
-                continue;
-            }
-            if (next >= 0xD0 && next <= 0xD7) {
-                if (next - 0xD0 != nextRestart)
-                    return false; // a lost or damaged restart interval
-                nextRestart = (nextRestart + 1) & 7;
-                pos = code + 1;
-                continue;
-            }
-            break; // pos is at the marker that ends the scan
-        }
-    }
-}
 
 int channelsOf(const WICPixelFormatGUID& format)
 {
@@ -269,7 +184,7 @@ bool decodeJpeg(const uint8_t* data, size_t size, const JpegInfo& info, uint8_t*
     const uint64_t bytes = stride * unsigned(info.height);
     if (bytes > UINT_MAX)
         return false;
-    if (!structureIsWhole(data, size))
+    if (!jpegStructureIsWhole(data, size))
         return false;
     JpegFrame frame(data, size);
     // The image must still be what the caller sized the buffer for.
