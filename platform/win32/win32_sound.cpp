@@ -158,10 +158,11 @@ void WaveOutOutput::close()
 
 Sound& systemSound()
 {
-    // The mixer is destroyed first and closes the output on its way.
-    static WaveOutOutput output;
-    static Mixer sound(output);
-    return sound;
+    // Made once and never destroyed: platform::shutdown closes the sound, also
+    // when it runs from atexit, after the program's static objects are gone.
+    static auto* output = new WaveOutOutput;
+    static auto* sound = new Mixer(*output);
+    return *sound;
 }
 
 } // namespace platform::win32
