@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <memory>
 
 namespace platform {
@@ -218,6 +220,42 @@ bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& r
         done += got;
     }
     bytes.resize(done);
+    return true;
+}
+
+bool writeWholeFile(const char* path, const uint8_t* data, size_t size, std::string& error)
+{
+    const std::filesystem::path target(path);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    char temporary[MAX_PATH];
+    if (!GetTempFileNameA(folder.c_str(), "new", 0, temporary)) {
+        error = "cannot create a file in " + folder + ": " + systemText(GetLastError());
+        return false;
+    }
+    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = file != INVALID_HANDLE_VALUE;
+    size_t done = 0;
+    while (ok && done < size) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+        DWORD written = 0;
+        ok = WriteFile(file, data + done, chunk, &written, nullptr) && written > 0;
+        done += written;
+    }
+    DWORD code = ok ? 0 : GetLastError();
+    if (file != INVALID_HANDLE_VALUE && !CloseHandle(file) && ok) {
+        ok = false;
+        code = GetLastError();
+    }
+    if (!ok) {
+        error = "cannot write " + target.string() + ": " + systemText(code);
+        DeleteFileA(temporary);
+        return false;
+    }
+    if (!MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = "cannot put " + target.string() + " in place: " + systemText(GetLastError());
+        DeleteFileA(temporary);
+        return false;
+    }
     return true;
 }
 

@@ -3,7 +3,8 @@
 # Setup dialog (a real Win32 dialog) appears at its template's size, xdotool
 # ticks "Windowed" and "Default screenmode", Enter opens the 640 x 480 window,
 # a frame about 20 s into the show is neither black nor white, Escape ends the
-# show with exit status 0. Then the archive tool tests the show's archive.
+# show with exit status 0. Then the archive tool tests and extracts the
+# show's archive.
 #
 # usage: windows_e2e.sh SHOW_EXE MEGADATA_EXE RUN_DIR WORK_DIR
 #   RUN_DIR holds megadata.rar and musik.mp3 (made by the Linux build);
@@ -116,3 +117,11 @@ echo "Escape: exit status 0"
 
 out=$("$wine_run" "$megadata" test megadata.rar 2>&1) || fail "megadata test: $out"
 echo "megadata.exe test megadata.rar: ${out##*$'\n'}"
+
+# Every member out through the Windows file services, byte for byte as the
+# Linux build extracts them.
+rm -rf "$work/extracted" "$work/extracted_linux"
+out=$("$wine_run" "$megadata" extract megadata.rar -o "$work/extracted" -q 2>&1) || fail "megadata extract: $out"
+"$rundir/../bin/megadata" extract megadata.rar -o "$work/extracted_linux" -q || fail "the Linux megadata extract failed"
+diff -r "$work/extracted" "$work/extracted_linux" >/dev/null || fail "the members extracted under Wine differ from Linux's"
+echo "megadata.exe extract: $(find "$work/extracted" -type f | wc -l) files, the same bytes as on Linux"
