@@ -3,8 +3,8 @@
 # Setup dialog (a real Win32 dialog) appears at its template's size, xdotool
 # ticks "Windowed" and "Default screenmode", Enter opens the 640 x 480 window,
 # a frame about 20 s into the show is neither black nor white, Escape ends the
-# show with exit status 0. Then the archive tool tests and extracts the
-# show's archive.
+# show with exit status 0; with no box ticked the show runs fullscreen. Then
+# the archive tool tests and extracts the show's archive.
 #
 # usage: windows_e2e.sh SHOW_EXE MEGADATA_EXE RUN_DIR WORK_DIR
 #   RUN_DIR holds megadata.rar and musik.mp3 (made by the Linux build);
@@ -14,8 +14,14 @@ show=$1 megadata=$2 rundir=$3 work=$4
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run=$here/../support/wine_run.sh
 
+# A display of its own, and a Wine prefix (so a Wine server and desktop) of its
+# own on that display: Wine's desktop process, which changes display modes,
+# must sit on the display the show is on (with the desktop on another display,
+# leaving fullscreen ends in an X error).
 if [ -z "${SHOW_E2E_OWN_DISPLAY:-}" ]; then
-  SHOW_E2E_OWN_DISPLAY=1 exec "$here/../support/own_display.sh" "$0" "$@"
+  mkdir -p "$work"
+  export SHOW_E2E_OWN_DISPLAY=1 WINEPREFIX=$work/wineprefix
+  exec "$here/../support/own_display.sh" "$here/../support/wine_session.sh" "$0" "$@"
 fi
 mkdir -p "$work"
 
@@ -97,13 +103,19 @@ echo "show window: ${ww}x$wh"
 # scenes' part of the show (which ends at 61 s).
 sleep 20
 kill -0 "$pid" 2>/dev/null || fail "the show ended by itself"
-grab "$work/scene.png" "$wx" "$wy" 640 480
-stats=$(ffmpeg -loglevel error -i "$work/scene.png" -f rawvideo -pix_fmt gray - | od -An -tu1 -v |
-  awk '{ for (i = 1; i <= NF; i++) { n++; if ($i < 16) dark++; else if ($i > 239) light++; else mid++ } }
-       END { printf "%d %d %d %d", n, dark, light, mid }')
-read -r pixels dark light mid <<<"$stats"
-[ "$pixels" = 307200 ] || fail "the screenshot has $pixels pixels"
-# Neither black nor white: a good share of the frame is in between.
+# From 18 s a white flash fills one frame in seven: a grab may catch one, so
+# up to five grabs, a third of a second apart, and the first that is not flat counts.
+for _ in 1 2 3 4 5; do
+  grab "$work/scene.png" "$wx" "$wy" 640 480
+  stats=$(ffmpeg -loglevel error -i "$work/scene.png" -f rawvideo -pix_fmt gray - | od -An -tu1 -v |
+    awk '{ for (i = 1; i <= NF; i++) { n++; if ($i < 16) dark++; else if ($i > 239) light++; else mid++ } }
+         END { printf "%d %d %d %d", n, dark, light, mid }')
+  read -r pixels dark light mid <<<"$stats"
+  [ "$pixels" = 307200 ] || fail "the screenshot has $pixels pixels"
+  # Neither black nor white: a good share of the frame is in between.
+  [ "$mid" -gt $((pixels / 20)) ] && break
+  sleep 0.3
+done
 [ "$mid" -gt $((pixels / 20)) ] || fail "the frame is flat: $dark dark, $light light, $mid in between"
 echo "frame at about 20 s: $dark dark, $light light, $mid in between"
 
@@ -114,6 +126,25 @@ wait "$pid" && status=0 || status=$?
 pid=""
 [ "$status" = 0 ] || fail "exit status $status after Escape"
 echo "Escape: exit status 0"
+
+# Again with no box ticked: fullscreen in the display's mode, titled "Visualizer".
+"$wine_run" "$show" >"$work/show.log" 2>&1 &
+pid=$!
+found=$(find_window Setup) || fail "no Setup dialog the second time"
+read -r dialog dx dy dw dh <<<"$found"
+sleep 1
+press_until_gone "$dialog" Return Setup
+found=$(find_window Visualizer) || fail "no fullscreen window titled \"Visualizer\""
+read -r window wx wy ww wh <<<"$found"
+[ "${ww}x$wh" = 1024x768 ] || fail "the fullscreen window is ${ww}x$wh, not the display's 1024x768"
+sleep 2
+press_until_gone "$window" Escape Visualizer
+for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "still running 20 s after Escape (fullscreen)"
+wait "$pid" && status=0 || status=$?
+pid=""
+[ "$status" = 0 ] || fail "exit status $status after Escape (fullscreen)"
+echo "fullscreen: ${ww}x$wh \"Visualizer\", Escape, exit status 0"
 
 out=$("$wine_run" "$megadata" test megadata.rar 2>&1) || fail "megadata test: $out"
 echo "megadata.exe test megadata.rar: ${out##*$'\n'}"
