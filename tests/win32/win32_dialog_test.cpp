@@ -80,15 +80,15 @@ void pressKey(HWND dialog, UINT key)
 
 void click(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 
-// A mouse click in the middle of a list item, which selects it and notifies.
-void clickListItem(HWND dialog, int id, int index)
+// A list item picked as a click picks it: selected, then the list's
+// notification to the dialog. (Mouse messages made up on another thread are
+// not a click: while the list box tracks a press it reads the real pointer,
+// which may be anywhere, and moves the selection with it.)
+void selectListItem(HWND dialog, int id, int index)
 {
     HWND list = GetDlgItem(dialog, id);
-    RECT item{};
-    SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
-    const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageA(list, WM_LBUTTONUP, 0, at);
+    SendMessageA(list, LB_SETCURSEL, index, 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
 }
 
 RECT rectIn(HWND parent, HWND child)
@@ -321,7 +321,7 @@ void perform(HWND dialog, const Step& step)
         click(dialog, step.arg);
         break;
     case Step::SelectItem:
-        clickListItem(dialog, kSetupModeList, step.arg);
+        selectListItem(dialog, kSetupModeList, step.arg);
         break;
     case Step::Key:
         pressKey(dialog, step.arg);
