@@ -482,20 +482,29 @@ inline void Unpacker::decodeMatch(uint32_t s, Bits& bits, uint32_t& length, uint
 // eight bytes at `pos`, an address known before the symbol before it is
 // decoded, so the load is off the chain from one symbol to the next.
 // Returns at the first thing it does not handle, before consuming it.
-void Unpacker::decodeLzRun()
+// The flush check of the main loop, folded into the output count for the
+// fast runs: while the room up to the flush position stays at kFlushMargin or
+// more, no flush is due. Every step writes at most kMaxMatch < kFlushMargin
+// bytes, so the room never reaches exactly 0 on the way. Gives the output
+// count below which a run must stop; false when a flush is due now.
+bool Unpacker::fastRunLimit(int64_t& stopBelow) const
 {
-    const uint8_t* const in = inBuf_;
-    uint8_t* const window = window_;
-    // The flush check of the main loop, folded into the output count: while
-    // the room up to the flush position stays at kFlushMargin or more, no
-    // flush is due. Every step writes at most kMaxMatch < kFlushMargin bytes,
-    // so the room never reaches exactly 0 on the way.
     uint32_t room = (flushPos_ - (writePos_ & kWindowMask)) & kWindowMask;
     if (room == 0)
         room = kWindowSize;
     if (room < kFlushMargin)
+        return false;
+    stopBelow = std::max<int64_t>(0, int64_t(remainingOutput_) - (room - kFlushMargin));
+    return true;
+}
+
+void Unpacker::decodeLzRun()
+{
+    const uint8_t* const in = inBuf_;
+    uint8_t* const window = window_;
+    int64_t stopBelow;
+    if (!fastRunLimit(stopBelow))
         return;
-    const int64_t stopBelow = std::max<int64_t>(0, int64_t(remainingOutput_) - (room - kFlushMargin));
     // Bit position limit: the careful loop takes over at byte slowPos_.
     const uint64_t stopBit = uint64_t(slowPos_) * 8;
 
@@ -553,12 +562,9 @@ void Unpacker::decodeAudioRun()
 {
     const uint8_t* const in = inBuf_;
     uint8_t* const window = window_;
-    uint32_t room = (flushPos_ - (writePos_ & kWindowMask)) & kWindowMask;
-    if (room == 0)
-        room = kWindowSize;
-    if (room < kFlushMargin)
+    int64_t stopBelow;
+    if (!fastRunLimit(stopBelow))
         return;
-    const int64_t stopBelow = std::max<int64_t>(0, int64_t(remainingOutput_) - (room - kFlushMargin));
     const uint64_t stopBit = uint64_t(slowPos_) * 8;
     const uint32_t channels = channels_;
 

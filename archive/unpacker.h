@@ -83,6 +83,7 @@ private:
     void copyMatch(uint32_t length, uint32_t distance);
     bool inputExhausted() const;
     void updateSlowPos();
+    bool fastRunLimit(int64_t& stopBelow) const;
     void decodeLzRun();
     void decodeAudioRun();
     // The match that literal/length symbol s (256..268, 270..297) stands for,

@@ -16,27 +16,17 @@ PFNGLCLIENTACTIVETEXTUREARBPROC clientActiveTextureARB = nullptr;
 
 } // namespace glext
 
-namespace {
-
-template <typename Proc>
-void fetch(Proc& pointer, const char* name)
-{
-    pointer = reinterpret_cast<Proc>(platform::glProcAddress(name));
-}
-
-} // namespace
-
 bool loadGlExtensions()
 {
     using namespace glext;
-    fetch(unlockArraysEXT, "glUnlockArraysEXT");
-    fetch(lockArraysEXT, "glLockArraysEXT");
-    fetch(multiTexCoord1fARB, "glMultiTexCoord1fARB");
-    fetch(multiTexCoord2fARB, "glMultiTexCoord2fARB");
-    fetch(multiTexCoord3fARB, "glMultiTexCoord3fARB");
-    fetch(multiTexCoord4fARB, "glMultiTexCoord4fARB");
-    fetch(activeTextureARB, "glActiveTextureARB");
-    fetch(clientActiveTextureARB, "glClientActiveTextureARB");
+    platform::fetchGlProc(unlockArraysEXT, "glUnlockArraysEXT");
+    platform::fetchGlProc(lockArraysEXT, "glLockArraysEXT");
+    platform::fetchGlProc(multiTexCoord1fARB, "glMultiTexCoord1fARB");
+    platform::fetchGlProc(multiTexCoord2fARB, "glMultiTexCoord2fARB");
+    platform::fetchGlProc(multiTexCoord3fARB, "glMultiTexCoord3fARB");
+    platform::fetchGlProc(multiTexCoord4fARB, "glMultiTexCoord4fARB");
+    platform::fetchGlProc(activeTextureARB, "glActiveTextureARB");
+    platform::fetchGlProc(clientActiveTextureARB, "glClientActiveTextureARB");
 
     // Compiled vertex arrays are optional; multitexturing is not.
     if (multiTexCoord1fARB && multiTexCoord2fARB && multiTexCoord3fARB && multiTexCoord4fARB && activeTextureARB &&

@@ -27,24 +27,18 @@ struct FramebufferProcs {
     PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
     PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
 
-    template <typename Proc>
-    static void fetch(Proc& pointer, GlProcLookup lookup, const char* name)
-    {
-        pointer = reinterpret_cast<Proc>(lookup(name));
-    }
-
     bool load(GlProcLookup lookup)
     {
-        fetch(genFramebuffers, lookup, "glGenFramebuffers");
-        fetch(deleteFramebuffers, lookup, "glDeleteFramebuffers");
-        fetch(bindFramebuffer, lookup, "glBindFramebuffer");
-        fetch(genRenderbuffers, lookup, "glGenRenderbuffers");
-        fetch(deleteRenderbuffers, lookup, "glDeleteRenderbuffers");
-        fetch(bindRenderbuffer, lookup, "glBindRenderbuffer");
-        fetch(renderbufferStorage, lookup, "glRenderbufferStorage");
-        fetch(framebufferRenderbuffer, lookup, "glFramebufferRenderbuffer");
-        fetch(checkFramebufferStatus, lookup, "glCheckFramebufferStatus");
-        fetch(blitFramebuffer, lookup, "glBlitFramebuffer");
+        fetchGlProc(genFramebuffers, "glGenFramebuffers", lookup);
+        fetchGlProc(deleteFramebuffers, "glDeleteFramebuffers", lookup);
+        fetchGlProc(bindFramebuffer, "glBindFramebuffer", lookup);
+        fetchGlProc(genRenderbuffers, "glGenRenderbuffers", lookup);
+        fetchGlProc(deleteRenderbuffers, "glDeleteRenderbuffers", lookup);
+        fetchGlProc(bindRenderbuffer, "glBindRenderbuffer", lookup);
+        fetchGlProc(renderbufferStorage, "glRenderbufferStorage", lookup);
+        fetchGlProc(framebufferRenderbuffer, "glFramebufferRenderbuffer", lookup);
+        fetchGlProc(checkFramebufferStatus, "glCheckFramebufferStatus", lookup);
+        fetchGlProc(blitFramebuffer, "glBlitFramebuffer", lookup);
         return genFramebuffers && deleteFramebuffers && bindFramebuffer && genRenderbuffers && deleteRenderbuffers &&
                bindRenderbuffer && renderbufferStorage && framebufferRenderbuffer && checkFramebufferStatus &&
                blitFramebuffer;

@@ -13,4 +13,12 @@ GlProc glProcAddress(const char* name);
 // Replaces the driver's lookup (tests use a table of their own); nullptr puts it back.
 void useGlProcLookup(GlProcLookup lookup);
 
+// Points `pointer` at the entry point `name` found by `lookup` (nullptr when
+// it has none).
+template <typename Proc>
+void fetchGlProc(Proc& pointer, const char* name, GlProcLookup lookup = glProcAddress)
+{
+    pointer = reinterpret_cast<Proc>(lookup(name));
+}
+
 } // namespace platform

@@ -11,42 +11,22 @@
 #include "platform/mp3_stream.h"
 #include "platform/sound.h"
 #include "tests/support/test_support.h"
+#include "tests/support/stream_reading.h"
 
 namespace {
 
 constexpr int kRate = 44100;
 constexpr size_t kLoopFrames = kRate; // one second
 
-std::shared_ptr<const uint8_t[]> share(const std::vector<uint8_t>& bytes)
-{
-    std::shared_ptr<uint8_t[]> block(new uint8_t[bytes.size()]);
-    std::copy(bytes.begin(), bytes.end(), block.get());
-    return block;
-}
-
-std::vector<int16_t> readFrames(platform::Mp3Stream& stream, size_t frames, size_t chunk)
-{
-    std::vector<int16_t> out(2 * frames);
-    size_t done = 0;
-    while (done < frames) {
-        const size_t got = stream.read(out.data() + 2 * done, std::min(chunk, frames - done));
-        if (got == 0)
-            break;
-        done += got;
-    }
-    out.resize(2 * done);
-    return out;
-}
-
 TEST(Mp3Stream, LoopsFromTheFirstSampleWithNoGap)
 {
     const auto signal = testmp3::twoTones(kLoopFrames, kRate);
     const auto mp3 = testmp3::encode(signal, 2, kRate);
     int error = -1;
-    auto stream = platform::Mp3Stream::open(share(mp3), mp3.size(), kRate, true, error);
+    auto stream = platform::Mp3Stream::open(test_support::shareBytes(mp3), mp3.size(), kRate, true, error);
     ASSERT_TRUE(stream);
     EXPECT_EQ(error, platform::kSoundOk);
-    const auto out = readFrames(*stream, 3 * kLoopFrames + 1000, 1000);
+    const auto out = test_support::readStreamFrames(*stream, 3 * kLoopFrames + 1000, 1000);
     ASSERT_EQ(out.size(), 2 * (3 * kLoopFrames + 1000));
     // The signal starts at full level, so the very first samples show any delay.
     EXPECT_GT(std::abs(out[0]), 8000);
@@ -61,14 +41,14 @@ TEST(Mp3Stream, WithoutLoopingItEndsAfterTheLastSample)
     const auto signal = testmp3::twoTones(kLoopFrames / 2, kRate);
     const auto mp3 = testmp3::encode(signal, 2, kRate);
     int error = -1;
-    auto stream = platform::Mp3Stream::open(share(mp3), mp3.size(), kRate, false, error);
+    auto stream = platform::Mp3Stream::open(test_support::shareBytes(mp3), mp3.size(), kRate, false, error);
     ASSERT_TRUE(stream);
-    const auto out = readFrames(*stream, 4 * kLoopFrames, 4096);
+    const auto out = test_support::readStreamFrames(*stream, 4 * kLoopFrames, 4096);
     EXPECT_EQ(out.size() / 2, kLoopFrames / 2);
     EXPECT_TRUE(stream->ended());
     stream->rewind();
     EXPECT_FALSE(stream->ended());
-    EXPECT_EQ(readFrames(*stream, 100, 100), std::vector<int16_t>(out.begin(), out.begin() + 200));
+    EXPECT_EQ(test_support::readStreamFrames(*stream, 100, 100), std::vector<int16_t>(out.begin(), out.begin() + 200));
 }
 
 // 22050 Hz mono comes out as 44100 Hz stereo at the same pitch.
@@ -80,9 +60,9 @@ TEST(Mp3Stream, ConvertsOtherRatesAndMono)
         mono[i] = static_cast<int16_t>(std::lround(10000 * std::sin(2 * 3.14159265358979 * 440 * i / kFileRate)));
     const auto mp3 = testmp3::encode(mono, 1, kFileRate, 64);
     int error = -1;
-    auto stream = platform::Mp3Stream::open(share(mp3), mp3.size(), kRate, true, error);
+    auto stream = platform::Mp3Stream::open(test_support::shareBytes(mp3), mp3.size(), kRate, true, error);
     ASSERT_TRUE(stream);
-    const auto out = readFrames(*stream, 2 * kRate, 1024);
+    const auto out = test_support::readStreamFrames(*stream, 2 * kRate, 1024);
     ASSERT_EQ(out.size(), 4u * kRate);
     int crossings = 0;
     for (size_t i = kRate / 2; i < kRate / 2 + kRate; ++i) {
@@ -101,7 +81,7 @@ TEST(Mp3Stream, RefusesBytesWithoutMp3Frames)
     std::vector<uint8_t> text(5000, 'x');
     for (const auto* bytes : {&noise, &text}) {
         int error = 0;
-        EXPECT_FALSE(platform::Mp3Stream::open(share(*bytes), bytes->size(), kRate, true, error));
+        EXPECT_FALSE(platform::Mp3Stream::open(test_support::shareBytes(*bytes), bytes->size(), kRate, true, error));
         EXPECT_EQ(error, platform::kSoundUnknownFormat);
     }
     int error = 0;
@@ -119,13 +99,13 @@ TEST(Mp3Stream, DamagedDataLoopsWhatDecodesWithoutHanging)
         mp3[i] = static_cast<uint8_t>(random());
     for (size_t size : {mp3.size(), size_t{2000}, size_t{700}}) {
         int error = -1;
-        auto stream = platform::Mp3Stream::open(share(mp3), size, kRate, true, error);
+        auto stream = platform::Mp3Stream::open(test_support::shareBytes(mp3), size, kRate, true, error);
         if (!stream) {
             EXPECT_EQ(error, platform::kSoundUnknownFormat) << size;
             continue;
         }
         const auto begin = std::chrono::steady_clock::now();
-        const auto out = readFrames(*stream, 5 * kLoopFrames, 4096);
+        const auto out = test_support::readStreamFrames(*stream, 5 * kLoopFrames, 4096);
         EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5)) << size;
         EXPECT_EQ(out.size(), 10 * kLoopFrames) << size;
     }
@@ -150,7 +130,7 @@ TEST(Mp3Stream, ReadsOfStreamsThatDecodeToNothingReturn)
         ASSERT_FALSE(bytes.empty()) << name;
         for (int rate : {kRate, 48000}) {
             int error = 0;
-            auto stream = platform::Mp3Stream::open(share(bytes), bytes.size(), rate, true, error);
+            auto stream = platform::Mp3Stream::open(test_support::shareBytes(bytes), bytes.size(), rate, true, error);
             if (!stream)
                 continue;
             std::vector<int16_t> out(2 * 4096);

@@ -13,19 +13,13 @@
 #include "platform/module_song.h"
 #include "platform/sound.h"
 #include "xm_builder.h"
+#include "tests/support/stream_reading.h"
 
 namespace {
 
 constexpr int kRate = 44100;
 constexpr size_t kDeviceFrames = 1024; // the service's device buffer
 constexpr size_t kLoopFrames = kRate;
-
-std::shared_ptr<const uint8_t[]> share(const std::vector<uint8_t>& bytes)
-{
-    std::shared_ptr<uint8_t[]> block(new uint8_t[bytes.size()]);
-    std::copy(bytes.begin(), bytes.end(), block.get());
-    return block;
-}
 
 // Output goes to a file; each test ends with the service closed and the
 // silent driver back for whatever runs next in this process.
@@ -75,7 +69,7 @@ TEST_F(DiskOutput, AnMp3StreamSoundsFromItsFirstBufferAndLoopsWithNoGap)
     const auto mp3 = testmp3::encode(signal, 2, kRate);
     platform::Sound& sound = platform::sound();
     ASSERT_TRUE(sound.init(kRate, 32));
-    platform::SoundStream* stream = sound.openStream(share(mp3), mp3.size(), platform::StreamLoop::Normal);
+    platform::SoundStream* stream = sound.openStream(test_support::shareBytes(mp3), mp3.size(), platform::StreamLoop::Normal);
     ASSERT_TRUE(stream);
     const int channel = sound.playStream(platform::kAnyFreeChannel, stream);
     ASSERT_EQ(channel, 0);
@@ -96,7 +90,7 @@ TEST_F(DiskOutput, PanPlacesAStreamBetweenTheSides)
     const auto mp3 = testmp3::encode(signal, 2, kRate);
     platform::Sound& sound = platform::sound();
     ASSERT_TRUE(sound.init(kRate, 4));
-    platform::SoundStream* stream = sound.openStream(share(mp3), mp3.size(), platform::StreamLoop::Normal);
+    platform::SoundStream* stream = sound.openStream(test_support::shareBytes(mp3), mp3.size(), platform::StreamLoop::Normal);
     const int channel = sound.playStream(2, stream);
     ASSERT_EQ(channel, 2);
     ASSERT_TRUE(sound.setPan(channel, 0)); // hard left, as soon as it plays
@@ -210,7 +204,7 @@ TEST_F(DiskOutput, WithoutADeviceItPlaysSilently)
             EXPECT_TRUE(said.ends_with("; playing silently\n")) << said;
         }
         EXPECT_EQ(sound.error(), platform::kSoundOk);
-        platform::SoundStream* stream = sound.openStream(share(mp3), mp3.size(), platform::StreamLoop::Normal);
+        platform::SoundStream* stream = sound.openStream(test_support::shareBytes(mp3), mp3.size(), platform::StreamLoop::Normal);
         ASSERT_TRUE(stream);
         EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, stream), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -226,7 +220,7 @@ TEST(SoundErrors, EachRefusalSetsItsCode)
     const auto textPath = audiocheck::tempPath("text.xm");
     audiocheck::writeFile(textPath, text);
 
-    EXPECT_FALSE(sound.openStream(share(mp3), mp3.size(), platform::StreamLoop::Normal));
+    EXPECT_FALSE(sound.openStream(test_support::shareBytes(mp3), mp3.size(), platform::StreamLoop::Normal));
     EXPECT_EQ(sound.error(), platform::kSoundNotInitialised);
     EXPECT_FALSE(sound.loadSong(textPath.c_str()));
     EXPECT_EQ(sound.error(), platform::kSoundNotInitialised);
@@ -238,7 +232,7 @@ TEST(SoundErrors, EachRefusalSetsItsCode)
     ASSERT_TRUE(sound.init(kRate, 1));
     EXPECT_FALSE(sound.init(kRate, 1));
     EXPECT_EQ(sound.error(), platform::kSoundAlreadyInitialised);
-    EXPECT_FALSE(sound.openStream(share(text), text.size(), platform::StreamLoop::Normal));
+    EXPECT_FALSE(sound.openStream(test_support::shareBytes(text), text.size(), platform::StreamLoop::Normal));
     EXPECT_EQ(sound.error(), platform::kSoundUnknownFormat);
     EXPECT_FALSE(sound.loadSong(audiocheck::tempPath("missing.xm").c_str()));
     EXPECT_EQ(sound.error(), platform::kSoundFileNotFound);
@@ -252,8 +246,8 @@ TEST(SoundErrors, EachRefusalSetsItsCode)
     EXPECT_FALSE(sound.playSong(nullptr));
     EXPECT_EQ(sound.error(), platform::kSoundInvalidParameter);
 
-    platform::SoundStream* first = sound.openStream(share(mp3), mp3.size(), platform::StreamLoop::Normal);
-    platform::SoundStream* second = sound.openStream(share(mp3), mp3.size(), platform::StreamLoop::Normal);
+    platform::SoundStream* first = sound.openStream(test_support::shareBytes(mp3), mp3.size(), platform::StreamLoop::Normal);
+    platform::SoundStream* second = sound.openStream(test_support::shareBytes(mp3), mp3.size(), platform::StreamLoop::Normal);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(sound.error(), platform::kSoundOk);
     EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, first), 0);

@@ -15,6 +15,7 @@
 
 #include "platform/mp3_stream.h"
 #include "tests/music/mp3_builder.h"
+#include "tests/support/stream_reading.h"
 
 namespace {
 
@@ -58,10 +59,8 @@ int main(int argc, char** argv)
     // The show's music through the Linux decoder: the first two seconds, then
     // two seconds either side of the loop's seam.
     const auto music = readAll(argv[2]);
-    std::shared_ptr<uint8_t[]> bytes(new uint8_t[music.size()]);
-    std::copy(music.begin(), music.end(), bytes.get());
     int error = 0;
-    auto stream = platform::Mp3Stream::open(bytes, music.size(), kRate, true, error);
+    auto stream = platform::Mp3Stream::open(test_support::shareBytes(music), music.size(), kRate, true, error);
     if (!stream) {
         std::fprintf(stderr, "make_sound_fixtures: %s does not decode (error %d)\n", argv[2], error);
         return 1;

@@ -22,51 +22,19 @@
 #include "platform/mp3_stream.h"
 #include "platform/sound.h"
 #include "platform/win32/win32_sound.h"
+#include "tests/support/stream_reading.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 constexpr int kRate = 44100;
 
-std::vector<uint8_t> readBytes(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        uint8_t block[65536];
-        size_t got;
-        while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-            bytes.insert(bytes.end(), block, block + got);
-        std::fclose(file);
-    }
-    return bytes;
-}
-
 std::vector<int16_t> readPcm(const std::string& path)
 {
-    const auto bytes = readBytes(path);
+    const auto bytes = test_support::readFileBytes(path);
     std::vector<int16_t> samples(bytes.size() / 2);
     std::memcpy(samples.data(), bytes.data(), 2 * samples.size()); // little-endian on both sides
     return samples;
-}
-
-std::shared_ptr<const uint8_t[]> share(const std::vector<uint8_t>& bytes)
-{
-    std::shared_ptr<uint8_t[]> block(new uint8_t[std::max<size_t>(bytes.size(), 1)]);
-    std::copy(bytes.begin(), bytes.end(), block.get());
-    return block;
-}
-
-std::vector<int16_t> readFrames(platform::Mp3Stream& stream, size_t frames, size_t chunk)
-{
-    std::vector<int16_t> out(2 * frames);
-    size_t done = 0;
-    while (done < frames) {
-        const size_t got = stream.read(out.data() + 2 * done, std::min(chunk, frames - done));
-        if (got == 0)
-            break;
-        done += got;
-    }
-    out.resize(2 * done);
-    return out;
 }
 
 // The largest difference of any sample in frames [0, count) of a from b[bStart ...].
@@ -181,7 +149,7 @@ TEST(Mp3FrameIndex, TrimsByTheTagsDelayPaddingAndFrameCount)
     EXPECT_EQ(index.keepSamples(), 0);
 
     // The show's music: its tag counts every audio frame found.
-    const auto music = readBytes(MUSIC_MP3);
+    const auto music = test_support::readFileBytes(MUSIC_MP3);
     ASSERT_FALSE(music.empty()) << MUSIC_MP3;
     ASSERT_TRUE(platform::indexMp3Frames(music.data(), music.size(), index));
     EXPECT_EQ(index.tagFrames, static_cast<int64_t>(index.frames.size()));
@@ -194,15 +162,15 @@ std::string fixture(const char* name) { return std::string(SOUND_FIXTURES) + "/"
 
 TEST(Mp3Stream, LoopsFromTheFirstSampleWithNoGap)
 {
-    const auto mp3 = readBytes(fixture("tones.mp3"));
+    const auto mp3 = test_support::readFileBytes(fixture("tones.mp3"));
     const auto signal = readPcm(fixture("tones.pcm"));
     ASSERT_FALSE(mp3.empty());
     ASSERT_EQ(signal.size(), 2u * kRate);
     int error = -1;
-    auto stream = platform::Mp3Stream::open(share(mp3), mp3.size(), kRate, true, error);
+    auto stream = platform::Mp3Stream::open(test_support::shareBytes(mp3), mp3.size(), kRate, true, error);
     ASSERT_TRUE(stream);
     EXPECT_EQ(error, platform::kSoundOk);
-    const auto out = readFrames(*stream, 3 * kRate + 1000, 1000);
+    const auto out = test_support::readStreamFrames(*stream, 3 * kRate + 1000, 1000);
     ASSERT_EQ(out.size(), 2u * (3 * kRate + 1000));
     // The signal starts at full level, so the very first samples show any delay.
     EXPECT_GT(std::abs(out[0]), 8000);
@@ -221,32 +189,32 @@ TEST(Mp3Stream, LoopsFromTheFirstSampleWithNoGap)
 
 TEST(Mp3Stream, WithoutLoopingItEndsAfterTheLastSample)
 {
-    const auto mp3 = readBytes(fixture("tones.mp3"));
+    const auto mp3 = test_support::readFileBytes(fixture("tones.mp3"));
     int error = -1;
-    auto stream = platform::Mp3Stream::open(share(mp3), mp3.size(), kRate, false, error);
+    auto stream = platform::Mp3Stream::open(test_support::shareBytes(mp3), mp3.size(), kRate, false, error);
     ASSERT_TRUE(stream);
-    const auto out = readFrames(*stream, 4 * kRate, 4096);
+    const auto out = test_support::readStreamFrames(*stream, 4 * kRate, 4096);
     EXPECT_EQ(out.size() / 2, size_t{kRate});
     EXPECT_TRUE(stream->ended());
     stream->rewind();
     EXPECT_FALSE(stream->ended());
-    EXPECT_EQ(readFrames(*stream, 100, 100), std::vector<int16_t>(out.begin(), out.begin() + 200));
+    EXPECT_EQ(test_support::readStreamFrames(*stream, 100, 100), std::vector<int16_t>(out.begin(), out.begin() + 200));
 }
 
 // The show's music around its loop twice: every pass has the tag's count of
 // samples, the seam has no gap, and the samples are the Linux decoder's.
 TEST(Mp3Stream, TheShowsMusicLoopsAtTheTagsLengthLikeTheLinuxDecoder)
 {
-    const auto music = readBytes(MUSIC_MP3);
+    const auto music = test_support::readFileBytes(MUSIC_MP3);
     platform::Mp3FrameIndex index;
     ASSERT_TRUE(platform::indexMp3Frames(music.data(), music.size(), index));
     const auto pass = static_cast<size_t>(index.keepSamples());
     ASSERT_EQ(pass, 172u * kRate); // the show's length, as the encoder tag records it
 
     int error = -1;
-    auto stream = platform::Mp3Stream::open(share(music), music.size(), kRate, true, error);
+    auto stream = platform::Mp3Stream::open(test_support::shareBytes(music), music.size(), kRate, true, error);
     ASSERT_TRUE(stream);
-    const auto out = readFrames(*stream, 2 * pass + 2 * kRate, 4096);
+    const auto out = test_support::readStreamFrames(*stream, 2 * pass + 2 * kRate, 4096);
     ASSERT_EQ(out.size(), 2 * (2 * pass + 2 * kRate));
     // Each pass starts where the first did: the period is the tag's count exactly.
     for (size_t start : {pass, 2 * pass})
@@ -273,11 +241,11 @@ TEST(Mp3Stream, TheShowsMusicLoopsAtTheTagsLengthLikeTheLinuxDecoder)
 // the show's music gives a pass of the same duration.
 TEST(Mp3Stream, ConvertsOtherRatesAndMono)
 {
-    const auto mp3 = readBytes(fixture("mono22050.mp3"));
+    const auto mp3 = test_support::readFileBytes(fixture("mono22050.mp3"));
     int error = -1;
-    auto stream = platform::Mp3Stream::open(share(mp3), mp3.size(), kRate, true, error);
+    auto stream = platform::Mp3Stream::open(test_support::shareBytes(mp3), mp3.size(), kRate, true, error);
     ASSERT_TRUE(stream);
-    const auto out = readFrames(*stream, 2 * kRate, 1024);
+    const auto out = test_support::readStreamFrames(*stream, 2 * kRate, 1024);
     ASSERT_EQ(out.size(), 4u * kRate);
     int crossings = 0;
     for (size_t i = kRate / 2; i < kRate / 2 + kRate; ++i) {
@@ -286,10 +254,10 @@ TEST(Mp3Stream, ConvertsOtherRatesAndMono)
     }
     EXPECT_NEAR(crossings, 880, 4); // two per period of 440 Hz, one second
 
-    const auto tones = readBytes(fixture("tones.mp3"));
-    auto fast = platform::Mp3Stream::open(share(tones), tones.size(), 48000, false, error);
+    const auto tones = test_support::readFileBytes(fixture("tones.mp3"));
+    auto fast = platform::Mp3Stream::open(test_support::shareBytes(tones), tones.size(), 48000, false, error);
     ASSERT_TRUE(fast);
-    EXPECT_NEAR(static_cast<double>(readFrames(*fast, 3 * 48000, 4096).size() / 2), 48000.0, 2.0);
+    EXPECT_NEAR(static_cast<double>(test_support::readStreamFrames(*fast, 3 * 48000, 4096).size() / 2), 48000.0, 2.0);
 }
 
 TEST(Mp3Stream, RefusesBytesWithoutMp3Frames)
@@ -301,13 +269,13 @@ TEST(Mp3Stream, RefusesBytesWithoutMp3Frames)
     std::vector<uint8_t> text(5000, 'x');
     for (const auto* bytes : {&noise, &text}) {
         int error = 0;
-        EXPECT_FALSE(platform::Mp3Stream::open(share(*bytes), bytes->size(), kRate, true, error));
+        EXPECT_FALSE(platform::Mp3Stream::open(test_support::shareBytes(*bytes), bytes->size(), kRate, true, error));
         EXPECT_EQ(error, platform::kSoundUnknownFormat);
     }
     int error = 0;
     EXPECT_FALSE(platform::Mp3Stream::open(nullptr, 0, kRate, true, error));
     EXPECT_EQ(error, platform::kSoundUnknownFormat);
-    EXPECT_FALSE(platform::Mp3Stream::open(share(text), 0, kRate, true, error));
+    EXPECT_FALSE(platform::Mp3Stream::open(test_support::shareBytes(text), 0, kRate, true, error));
 }
 
 // Damaged files never make a read spin: every read returns soon, and a stream
@@ -326,11 +294,11 @@ TEST(Mp3Stream, DamagedDataEndsOrLoopsWhatDecodesWithoutHanging)
     for (const char* name : {"damaged_tag_endless_loop.mp3", "stalled_59866ea7.mp3", "stalled_857256ec.mp3",
                              "stalled_8aa56ed7.mp3", "stalled_930f9553.mp3", "stalled_a8ec0339.mp3",
                              "stalled_ab242bbf.mp3", "stalled_affeaa4b.mp3", "stalled_e5f6fc97.mp3"}) {
-        inputs.push_back({name, readBytes(corpus + "/" + name), Input::EndsOrPlays});
+        inputs.push_back({name, test_support::readFileBytes(corpus + "/" + name), Input::EndsOrPlays});
         ASSERT_FALSE(inputs.back().bytes.empty()) << name;
     }
     inputs.push_back({"a tag that trims everything", join({tagFrame(1, 4095, 4095), frame(), frame()}), Input::Ends});
-    auto noisy = readBytes(MUSIC_MP3);
+    auto noisy = test_support::readFileBytes(MUSIC_MP3);
     noisy.resize(20000);
     std::mt19937 random(3);
     for (size_t i = 5000; i < noisy.size(); ++i)
@@ -340,7 +308,7 @@ TEST(Mp3Stream, DamagedDataEndsOrLoopsWhatDecodesWithoutHanging)
     for (const Input& input : inputs) {
         for (int rate : {kRate, 48000}) {
             int error = 0;
-            auto stream = platform::Mp3Stream::open(share(input.bytes), input.bytes.size(), rate, true, error);
+            auto stream = platform::Mp3Stream::open(test_support::shareBytes(input.bytes), input.bytes.size(), rate, true, error);
             if (!stream) {
                 EXPECT_EQ(input.outcome, Input::EndsOrPlays) << input.name;
                 EXPECT_EQ(error, platform::kSoundUnknownFormat) << input.name;
@@ -382,8 +350,8 @@ TEST_F(Win32Sound, PlaysAStreamThroughTheDeviceOrSilently)
     EXPECT_FALSE(sound.init(kRate, 32));
     EXPECT_EQ(sound.error(), platform::kSoundAlreadyInitialised);
 
-    const auto mp3 = readBytes(fixture("tones.mp3"));
-    platform::SoundStream* stream = sound.openStream(share(mp3), mp3.size(), platform::StreamLoop::Off);
+    const auto mp3 = test_support::readFileBytes(fixture("tones.mp3"));
+    platform::SoundStream* stream = sound.openStream(test_support::shareBytes(mp3), mp3.size(), platform::StreamLoop::Off);
     ASSERT_TRUE(stream);
     const auto begin = std::chrono::steady_clock::now();
     ASSERT_EQ(sound.playStream(platform::kAnyFreeChannel, stream), 0);
@@ -398,8 +366,8 @@ TEST_F(Win32Sound, PlaysAStreamThroughTheDeviceOrSilently)
     EXPECT_EQ(channel, 0) << "the output never took the stream to its end";
 
     // The show's music, looping, as the music player starts it; then close and start again.
-    const auto music = readBytes(MUSIC_MP3);
-    platform::SoundStream* show = sound.openStream(share(music), music.size(), platform::StreamLoop::Normal);
+    const auto music = test_support::readFileBytes(MUSIC_MP3);
+    platform::SoundStream* show = sound.openStream(test_support::shareBytes(music), music.size(), platform::StreamLoop::Normal);
     ASSERT_TRUE(show);
     EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, show), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

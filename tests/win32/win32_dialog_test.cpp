@@ -1,10 +1,9 @@
 // The setup dialog as a real Win32 dialog: the show's template and procedure
 // run through the Win32 dialog host on this thread, while a second thread finds
 // the window by its caption and acts on it as a viewer would (clicks through
-// BM_CLICK and mouse messages, keys posted into the dialog's queue).
-//
-// With --run-setup-dialog the program only runs the setup dialog and prints
-// what it chose, for a driver outside the process (xdotool).
+// BM_CLICK, the list's selection and notification, keys posted into the
+// dialog's queue). The display is a recording one with modes the tests choose,
+// so the list order and the 8-bit refusal are known.
 
 #include <windows.h>
 
@@ -20,7 +19,7 @@
 #include "platform/win32/win32_dialogs.h"
 #include "shell/driver_state.h"
 #include "shell/setup_dialog.h"
-#include "tests/win32/win32_test_services.h"
+#include "platform/testing/test_backends.h"
 
 namespace {
 
@@ -28,6 +27,23 @@ using platform::DialogEvent;
 using platform::DialogMessage;
 
 constexpr int kWaitMs = 15000;
+
+// Installs itself as platform::display() on first use.
+platform::testing::RecordingDisplay& testDisplay()
+{
+    static platform::testing::RecordingDisplay display;
+    static const bool filled = [] {
+        display.modes = {
+            {800, 600, 16, 75, "DISPLAY1"}, {1024, 768, 32, 60, "DISPLAY1"}, {640, 400, 8, 70, "DISPLAY1"},
+            {640, 480, 16, 60, "DISPLAY1"}, {640, 480, 32, 60, "DISPLAY1"}, {800, 600, 32, 60, "DISPLAY1"},
+            {1024, 768, 16, 60, "DISPLAY1"}, {1280, 1024, 32, 60, "DISPLAY1"},
+        };
+        display.current = {1024, 768, 32, 60, "DISPLAY1"};
+        return true;
+    }();
+    (void)filled;
+    return display;
+}
 
 // A top-level dialog (class #32770) with this caption once it is on screen.
 HWND waitForDialog(const char* caption, HWND notThis = nullptr)
@@ -147,7 +163,7 @@ std::string describe(const std::vector<DialogEvent>& events)
 
 std::string modeText(int index)
 {
-    const platform::DisplayMode& m = win32test::standInDisplay().modes[index];
+    const platform::DisplayMode& m = testDisplay().modes[index];
     char text[128];
     std::snprintf(text, sizeof text, "%ix%i %ibpp %ihz (%s)", m.width, m.height, m.bitsPerPixel, m.refreshRate,
                   m.deviceName.c_str());
@@ -301,7 +317,7 @@ TEST_F(Win32SetupDialogTest, BuildsTheTemplateAsAWin32Dialog)
             EXPECT_EQ(r.bottom, want.bottom);
         }
     }
-    ASSERT_EQ(seen.items.size(), win32test::standInDisplay().modes.size());
+    ASSERT_EQ(seen.items.size(), testDisplay().modes.size());
     for (size_t i = 0; i < seen.items.size(); ++i)
         EXPECT_EQ(seen.items[i], modeText(static_cast<int>(i)));
     EXPECT_EQ(seen.selection, 0);
@@ -587,14 +603,7 @@ TEST(Win32DialogHost, ChooseFileUsesTheSystemFileDialogAndKeepsTheLastChoice)
 
 int main(int argc, char** argv)
 {
-    win32test::standInDisplay();
-    if (argc == 2 && std::string(argv[1]) == "--run-setup-dialog") {
-        const bool accepted = runSetupDialog("musik.mp3");
-        const RunSettings& s = driverState().runSettings;
-        std::printf("accepted=%d mode=%dx%d %dbpp %dhz fullscreen=%d sound=%d music=%s\n", accepted, s.width, s.height,
-                    s.bitsPerPixel, s.refreshRate, s.fullscreen, s.soundEnabled, s.musicPath);
-        return 0;
-    }
+    testDisplay();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
