@@ -9,10 +9,12 @@ BUILD  ?= build
 JOBS   ?= $(shell nproc)
 
 # Debian packages the build, the show, the data and the tests need (xfonts-base:
-# the virtual X server's message boxes draw their text with its core fonts).
+# the virtual X server's message boxes draw their text with its core fonts;
+# fonts-dejavu-core: the pictures' lettering; fonts-dejavu-extra: the setup
+# dialog's condensed face).
 DEPS = cmake g++ pkg-config make \
        libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libegl-dev libturbojpeg0-dev \
-       libmpg123-dev libopenmpt-dev libimgui-dev libstb-dev fonts-dejavu-core \
+       libmpg123-dev libopenmpt-dev libimgui-dev libstb-dev fonts-dejavu-core fonts-dejavu-extra \
        libmp3lame-dev libfreetype-dev \
        libgtest-dev xvfb xauth xdotool x11-utils libx11-dev xfonts-base unar \
        libbenchmark-dev zlib1g-dev ffmpeg
@@ -96,8 +98,9 @@ fuzz:
 # build-win32/ (show.exe, megadata.exe, inspect.exe, and show-win32.zip with
 # the data beside the show), and its tests under Wine. The data, and the
 # Windows tests' fixtures, come from the Linux build. Wine needs the i386
-# architecture, and Mesa's i386 GL for OpenGL; fonts-wine gives the dialogs
-# their font.
+# architecture, and Mesa's i386 GL for OpenGL; fonts-wine holds Wine's own
+# fonts, which tests/support/wine_run.sh copies into the prefix so that the
+# dialogs' faces do not depend on the machine's other fonts.
 WINDOWS_DEPS = g++-mingw-w64-i686-posix wine wine32 fonts-wine \
                libgl1:i386 libglx0:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 libjpeg62-turbo-dev
 

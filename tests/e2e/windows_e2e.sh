@@ -6,11 +6,13 @@
 # show with exit status 0; with no box ticked the show runs fullscreen. Then
 # the archive tool tests and extracts the show's archive.
 #
-# usage: windows_e2e.sh SHOW_EXE MEGADATA_EXE RUN_DIR WORK_DIR
-#   RUN_DIR holds megadata.rar and musik.mp3 (made by the Linux build);
-#   WORK_DIR takes the log and the screenshots (dialog.png, scene.png).
+# usage: windows_e2e.sh SHOW_EXE MEGADATA_EXE DIALOG_UNITS_EXE RUN_DIR WORK_DIR
+#   DIALOG_UNITS_EXE prints the dialog's client size and base units in pixels
+#   for the fonts of this prefix; RUN_DIR holds megadata.rar and musik.mp3
+#   (made by the Linux build); WORK_DIR takes the log and the screenshots
+#   (dialog.png, scene.png).
 set -euo pipefail
-show=$1 megadata=$2 rundir=$3 work=$4
+show=$1 megadata=$2 dialog_units=$3 rundir=$4 work=$5
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run=$here/../support/wine_run.sh
 
@@ -74,13 +76,19 @@ pid=$!
 
 found=$(find_window Setup) || fail "no Setup dialog"
 read -r dialog dx dy dw dh <<<"$found"
-# 179 x 183 dialog units in the template's 8-point font: 13 pixels a line,
-# so 297 rows; the width follows the font's average character width (5 to 7
-# pixels for 4 dialog units, 224 to 313). Wine's X window for the dialog
-# leaves out its 1-pixel edge, so allow a few pixels either way.
-[ "$dh" -ge 293 ] && [ "$dh" -le 299 ] || fail "the dialog is ${dw}x$dh, not 297 pixels high (183 dialog units)"
-[ "$dw" -ge 220 ] && [ "$dw" -le 315 ] || fail "the dialog is ${dw}x$dh, not 179 dialog units wide"
-echo "dialog: ${dw}x$dh"
+# 179 x 183 dialog units in the template's font. What that is in pixels
+# depends on the face the system finds for the font's name, so it is asked of
+# a dialog with the same font in this prefix. The base units must be those of
+# an 8-point face (Windows' own: 6 x 13), not the system font's 8 x 16.
+units=$("$wine_run" "$dialog_units" | tr -d '\r') || fail "dialog_units failed: $units"
+read -r cw ch bx by <<<"$units"
+[ "$bx" -ge 5 ] && [ "$bx" -le 7 ] && [ "$by" -ge 12 ] && [ "$by" -le 14 ] ||
+  fail "base units of ${bx} x ${by} pixels are not an 8-point face's"
+# Wine's X window for the dialog leaves out its 1-pixel edge, so allow a few
+# pixels either way.
+[ $((dw - cw)) -ge -4 ] && [ $((dw - cw)) -le 4 ] && [ $((dh - ch)) -ge -4 ] && [ $((dh - ch)) -le 4 ] ||
+  fail "the dialog is ${dw}x$dh, not the ${cw}x$ch pixels of 179 x 183 dialog units (base units ${bx} x ${by})"
+echo "dialog: ${dw}x$dh (client ${cw}x$ch, base units ${bx} x ${by})"
 sleep 1 # a click before the dialog has laid out its controls is lost
 grab "$work/dialog.png" "$dx" "$dy" "$dw" "$dh"
 

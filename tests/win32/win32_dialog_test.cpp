@@ -195,6 +195,7 @@ TEST_F(Win32SetupDialogTest, BuildsTheTemplateAsAWin32Dialog)
         std::vector<std::string> items;
         int selection = -2;
         int listItemHeight = 0;
+        RECT listClient{};
     } seen;
     {
         Viewer viewer([&] {
@@ -242,6 +243,7 @@ TEST_F(Win32SetupDialogTest, BuildsTheTemplateAsAWin32Dialog)
             }
             seen.selection = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
             seen.listItemHeight = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+            GetClientRect(list, &seen.listClient);
             pressKey(dialog, VK_ESCAPE);
             waitUntilGone(dialog);
         });
@@ -255,10 +257,12 @@ TEST_F(Win32SetupDialogTest, BuildsTheTemplateAsAWin32Dialog)
     // The dialog's own units: 179 x 183 of them in the client area.
     EXPECT_EQ(seen.client.cx, seen.expectedClient.cx);
     EXPECT_EQ(seen.client.cy, seen.expectedClient.cy);
-    // The units are those of the template's 8-point face (13 pixels high at
-    // 96 dpi; about 6 wide on Windows, wider where the system substitutes a
-    // broader face), not the system font's 8 x 16.
-    EXPECT_EQ(seen.baseUnits.cy, 13);
+    // The units are those of an 8-point face (Windows' own "MS Sans Serif" 8
+    // gives 6 x 13 at 96 dpi), not the system font's 8 x 16. Which face the
+    // system finds for the template's font name depends on the fonts it has,
+    // so the pixel sizes here all come from the live dialog's MapDialogRect.
+    EXPECT_GE(seen.baseUnits.cy, 12);
+    EXPECT_LE(seen.baseUnits.cy, 14);
     EXPECT_GE(seen.baseUnits.cx, 5);
     EXPECT_LE(seen.baseUnits.cx, 7);
     std::printf("[ info     ] client area %ld x %ld pixels, base units %ld x %ld, font \"%s\"\n", seen.client.cx,
@@ -310,9 +314,16 @@ TEST_F(Win32SetupDialogTest, BuildsTheTemplateAsAWin32Dialog)
         EXPECT_EQ(r.top, want.top);
         EXPECT_EQ(r.right, want.right);
         if (e.id == kSetupModeList) {
-            // Without LBS_NOINTEGRALHEIGHT the list drops a partly shown item.
+            // Without LBS_NOINTEGRALHEIGHT the list shows whole items only: it
+            // shrinks inside its rectangle to a multiple of the item height.
+            // Wine shrinks it twice, for the font the list starts with and
+            // then for the dialog's, so it may lose one item more than fit.
+            const int border = (r.bottom - r.top) - seen.listClient.bottom;
+            const int fitting = (want.bottom - want.top - border) / seen.listItemHeight;
+            ASSERT_GT(seen.listItemHeight, 0);
             EXPECT_LE(r.bottom, want.bottom);
-            EXPECT_GT(r.bottom, want.bottom - seen.listItemHeight - 1);
+            EXPECT_EQ(seen.listClient.bottom % seen.listItemHeight, 0);
+            EXPECT_GE(seen.listClient.bottom / seen.listItemHeight, fitting - 1);
         } else {
             EXPECT_EQ(r.bottom, want.bottom);
         }
