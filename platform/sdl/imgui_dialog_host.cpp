@@ -15,17 +15,12 @@
 #include <vector>
 
 #include "platform/dialog_model.h"
+#include "platform/sdl/imgui_dialog_layout.h"
 #include "platform/sdl/sdl_backends.h"
 
 namespace platform::sdl {
 
 namespace {
-
-// A clear sans-serif face near the template's 8-point font (13 pixels high at 96 dpi).
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
-constexpr float kFontPixels = 13.0f;
-
-ImVec2 toPixels(int x, int y) { return ImVec2(float(dialogUnitsToPixelsX(x)), float(dialogUnitsToPixelsY(y))); }
 
 class ImGuiDialog final : public DialogModel {
 public:
@@ -44,8 +39,8 @@ public:
     {
         for (ControlState& c : controls()) {
             const DialogControl& d = *c.control;
-            const ImVec2 pos = toPixels(d.x, d.y);
-            const ImVec2 size = toPixels(d.width, d.height);
+            const ImVec2 pos = controlPosition(d);
+            const ImVec2 size = controlSize(d);
             ImGui::PushID(&c);
             ImGui::BeginDisabled(!c.enabled);
             ImGui::SetCursorPos(pos);
@@ -58,19 +53,20 @@ public:
                 const ImVec2 b(origin.x + pos.x + size.x, origin.y + pos.y + size.y);
                 draw->AddRect(a, b, ImGui::GetColorU32(ImGuiCol_Border));
                 const ImVec2 textSize = ImGui::CalcTextSize(c.text.c_str());
-                const ImVec2 label(a.x + 6, origin.y + pos.y);
+                const ImVec2 label(a.x + kGroupLabelInset, origin.y + pos.y);
                 draw->AddRectFilled(ImVec2(label.x - 2, label.y), ImVec2(label.x + textSize.x + 2, label.y + textSize.y),
                                     ImGui::GetColorU32(ImGuiCol_WindowBg));
                 draw->AddText(label, ImGui::GetColorU32(ImGuiCol_Text), c.text.c_str());
                 break;
             }
-            case ControlKind::StaticText:
-                ImGui::PushClipRect(ImGui::GetCursorScreenPos(),
-                                    ImVec2(ImGui::GetCursorScreenPos().x + size.x, ImGui::GetCursorScreenPos().y + size.y + 4),
-                                    true);
+            case ControlKind::StaticText: {
+                const ImVec2 corner = ImGui::GetCursorScreenPos();
+                const ImVec2 room = textRoom(d);
+                ImGui::PushClipRect(corner, ImVec2(corner.x + room.x, corner.y + room.y), true);
                 ImGui::TextUnformatted(c.text.c_str());
                 ImGui::PopClipRect();
                 break;
+            }
             case ControlKind::AutoCheckBox: {
                 bool checked = c.checked;
                 if (ImGui::Checkbox(c.text.c_str(), &checked))
@@ -259,14 +255,8 @@ public:
         ImGuiContext* imgui = ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
-        if (std::filesystem::exists(kFontPath))
-            io.Fonts->AddFontFromFileTTF(kFontPath, kFontPixels);
-        ImGui::StyleColorsLight();
-        ImGuiStyle& style = ImGui::GetStyle();
-        style.WindowPadding = ImVec2(0, 0);
-        style.WindowRounding = 0;
-        style.FramePadding = ImVec2(3, 1);
-        style.FrameBorderSize = 1;
+        if (!setUpDialogLook())
+            std::fprintf(stderr, "dialog: %s is missing; its texts may not fit\n", kDialogFontPath);
         ImGui_ImplSDL2_InitForOpenGL(window, context);
         ImGui_ImplOpenGL2_Init();
 
