@@ -5,11 +5,13 @@
 //                              OUTDIR/contact_sheet.png; prints the music's levels
 //   assetgen compare ARCHIVE TREE
 //                              prints the archive's size beside zlib level 9 of the tree
+//   assetgen icon SIZE OUT.png the desktop icon, SIZE x SIZE pixels with alpha
 //
 // The same bytes come out on every run: nothing depends on the clock or on random state.
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "platform/files.h"
 #include "tools/assetgen/contact_sheet.h"
+#include "tools/assetgen/icon.h"
 #include "tools/assetgen/image_files.h"
 #include "tools/assetgen/meshes.h"
 #include "tools/assetgen/music_files.h"
@@ -177,12 +180,28 @@ int writeDocsSheet(int, char** argv)
     return 0;
 }
 
+int writeIcon(int, char** argv)
+{
+    char* end = nullptr;
+    const long size = std::strtol(argv[0], &end, 10);
+    if (*end || size < 16 || size > 1024) {
+        std::fprintf(stderr, "assetgen: the icon's size must be 16 to 1024 pixels, not %s\n", argv[0]);
+        return 2;
+    }
+    if (!writeFile(argv[1], encodePng(drawIcon(int(size)), 4))) {
+        std::fprintf(stderr, "assetgen: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
+
 const ToolVerb kVerbs[] = {
     {"make", "OUTDIR", "pictures and meshes under OUTDIR/tree, musik.mp3, musik.xm and contact_sheet.png in OUTDIR",
      makeData, false, 1, 1},
     {"compare", "ARCHIVE TREE", "the archive's size beside zlib level 9 of the files under TREE", compareWithZlib, false,
      2, 2},
     {"sheet", "OUT.png", "the contact sheet at half size, for the README", writeDocsSheet, false, 1, 1},
+    {"icon", "SIZE OUT.png", "the desktop icon, SIZE x SIZE pixels with alpha", writeIcon, false, 2, 2},
 };
 
 } // namespace

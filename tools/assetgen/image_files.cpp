@@ -66,15 +66,16 @@ void pngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
 
 } // namespace
 
-std::vector<uint8_t> encodePng(const Canvas& picture)
+std::vector<uint8_t> encodePng(const Canvas& picture, int channels)
 {
     const int w = picture.width(), h = picture.height();
-    std::vector<uint8_t> rgb = picture.bytes(3);
+    const size_t row = size_t(w) * channels;
+    std::vector<uint8_t> pixels = picture.bytes(channels);
     std::vector<uint8_t> raw;
-    raw.reserve(size_t(h) * (w * 3 + 1));
+    raw.reserve(size_t(h) * (row + 1));
     for (int y = 0; y < h; ++y) {
         raw.push_back(0); // filter: none
-        raw.insert(raw.end(), rgb.begin() + size_t(y) * w * 3, rgb.begin() + size_t(y + 1) * w * 3);
+        raw.insert(raw.end(), pixels.begin() + size_t(y) * row, pixels.begin() + size_t(y + 1) * row);
     }
     uLongf packedSize = compressBound(uLong(raw.size()));
     std::vector<uint8_t> packed(packedSize);
@@ -86,7 +87,8 @@ std::vector<uint8_t> encodePng(const Canvas& picture)
     std::vector<uint8_t> header;
     put32(header, uint32_t(w));
     put32(header, uint32_t(h));
-    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, no filter set, no interlace
+    // 8 bits, RGB (colour type 2) or RGBA (6), deflate, no filter set, no interlace
+    header.insert(header.end(), {8, uint8_t(channels == 4 ? 6 : 2), 0, 0, 0});
     pngChunk(out, "IHDR", header);
     pngChunk(out, "IDAT", packed);
     pngChunk(out, "IEND", {});

@@ -16,8 +16,9 @@ std::vector<uint8_t> encodeJpeg(const Canvas& picture, int quality);
 // (descriptor 0x28: top-left origin, 8 attribute bits).
 std::vector<uint8_t> encodeTga(const Canvas& picture);
 
-// PNG, RGB, for pictures a person looks at (the contact sheet).
-std::vector<uint8_t> encodePng(const Canvas& picture);
+// PNG for pictures a person looks at (the contact sheet, the desktop icon):
+// RGB, or RGBA with channels 4.
+std::vector<uint8_t> encodePng(const Canvas& picture, int channels = 3);
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
