@@ -21,7 +21,8 @@ DEPS = cmake g++ pkg-config make \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build data run video docs test test-asan suite bench fuzz windows windows-deps test-windows clean
+.PHONY: deps configure build data run video docs test test-asan suite bench fuzz windows windows-deps test-windows \
+        install uninstall deb deb-deps test-deb clean
 
 deps:
 	@missing=$$(for p in $(DEPS) $(EXTRA_DEPS); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -117,6 +118,48 @@ windows: windows-deps
 test-windows: windows
 	cd build-win32 && $(CURDIR)/tests/support/own_display.sh $(CURDIR)/tests/support/wine_session.sh \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Installing from the build: the show with its data and launcher, its menu entry,
+# icons, metainfo and manual pages, and the tools megadata, capture and inspect.
+# `make install PREFIX=/usr/local DESTDIR=/tmp/stage`; `make uninstall` removes
+# what the last `make install` from this build put there.
+PREFIX  ?= /usr/local
+DESTDIR ?=
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)"
+	cp "$(BUILD)/install_manifest.txt" "$(BUILD)/installed_files.txt"
+
+uninstall:
+	@manifest="$(BUILD)/installed_files.txt"; \
+	if [ ! -f "$$manifest" ]; then echo "make uninstall: nothing was installed from $(BUILD)"; exit 1; fi; \
+	while IFS= read -r file; do \
+	  rm -f -- "$$file"; \
+	  folder=$$(dirname -- "$$file"); \
+	  case "$$folder" in */dirad-arezoz) rmdir -- "$$folder" 2>/dev/null || true ;; esac; \
+	done < "$$manifest"; \
+	rm -f -- "$$manifest"; echo "removed what $$manifest listed"
+
+# The Debian package, build/deb/dirad-arezoz_VERSION_ARCH.deb, made with
+# dpkg-buildpackage and debhelper from the build above. The packaging (debian/)
+# is copied into build/deb/src and built there, so that dpkg-buildpackage's
+# outputs, which it writes beside the source folder, land in build/deb.
+DEB_DEPS = debhelper lintian bash-completion man-db
+DEB_DIR  = $(BUILD)/deb
+
+deb-deps:
+	@$(MAKE) --no-print-directory deps EXTRA_DEPS="$(DEB_DEPS)"
+
+deb: deb-deps build
+	rm -rf "$(DEB_DIR)"
+	mkdir -p "$(DEB_DIR)/src"
+	cp -R debian "$(DEB_DIR)/src/"
+	cd "$(DEB_DIR)/src" && SHOW_BUILD_DIR="$(CURDIR)/$(BUILD)" dpkg-buildpackage -b --no-sign -j$(JOBS)
+
+# Builds the package, runs lintian on it, installs it with dpkg, plays the installed
+# show through its menu entry, tries the tools, man and completion, and removes it.
+test-deb: deb
+	$(SUDO) "$(CURDIR)/tests/deb/package_test.sh" "$(DEB_DIR)"
 
 clean:
 	rm -rf build build-asan build-fuzz build-win32
