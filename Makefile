@@ -128,7 +128,7 @@ DESTDIR ?=
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)"
-	cp "$(BUILD)/install_manifest.txt" "$(BUILD)/installed_files.txt"
+	sed 's|^|$(DESTDIR)|' "$(BUILD)/install_manifest.txt" > "$(BUILD)/installed_files.txt"
 
 uninstall:
 	@manifest="$(BUILD)/installed_files.txt"; \

@@ -8,8 +8,9 @@ set -uo pipefail
 source "$(dirname "$0")/../e2e/e2e_lib.sh"
 
 # The launcher replaces itself with the show, so the windows belong to this pid.
-read -ra command <<<"$1"
-"${command[@]}" &
+# A desktop entry quotes a path with spaces in it whole.
+if [[ $1 == \"*\" ]]; then argv=("${1:1:${#1}-2}"); else read -ra argv <<<"$1"; fi
+"${argv[@]}" &
 pid=$!
 read -r dialog geometry < <(find_window Setup) || fail "no Setup dialog appeared"
 echo "Setup dialog $geometry"
