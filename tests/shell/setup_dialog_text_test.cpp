@@ -23,6 +23,7 @@ protected:
         context = ImGui::CreateContext();
         ASSERT_TRUE(sdl::setUpDialogLook()) << sdl::kDialogFontPath << " is missing (Debian package fonts-dejavu-extra)";
         ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr; // no imgui.ini left in the working folder
         unsigned char* pixels = nullptr;
         int width = 0, height = 0;
         io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height); // builds the atlas; no GL needed
