@@ -126,7 +126,11 @@ test-windows: windows
 PREFIX  ?= /usr/local
 DESTDIR ?=
 
-install: build
+# What the install rules take from the build: the programs, the data, the icons and the screenshot.
+INSTALLED_TARGETS = show megadata capture inspect show_data dist_files
+
+install: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target $(INSTALLED_TARGETS)
 	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)"
 	sed 's|^|$(DESTDIR)|' "$(BUILD)/install_manifest.txt" > "$(BUILD)/installed_files.txt"
 
@@ -150,7 +154,8 @@ DEB_DIR  = $(BUILD)/deb
 deb-deps:
 	@$(MAKE) --no-print-directory deps EXTRA_DEPS="$(DEB_DEPS)"
 
-deb: deb-deps build
+deb: deb-deps
+	@$(MAKE) --no-print-directory configure
 	rm -rf "$(DEB_DIR)"
 	mkdir -p "$(DEB_DIR)/src"
 	cp -R debian "$(DEB_DIR)/src/"
