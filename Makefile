@@ -137,7 +137,7 @@ install: configure
 uninstall:
 	@manifest="$(BUILD)/installed_files.txt"; \
 	if [ ! -f "$$manifest" ]; then echo "make uninstall: nothing was installed from $(BUILD)"; exit 1; fi; \
-	while IFS= read -r file; do \
+	while IFS= read -r file || [ -n "$$file" ]; do \
 	  rm -f -- "$$file"; \
 	  folder=$$(dirname -- "$$file"); \
 	  case "$$folder" in */dirad-arezoz) rmdir -- "$$folder" 2>/dev/null || true ;; esac; \
