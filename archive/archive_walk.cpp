@@ -144,16 +144,16 @@ void Walk::readComment(uint16_t mainHeaderSize)
     const size_t blockSize = std::min<size_t>(le16(&block[c::kHeaderSize]), block.size());
     const size_t textSize = le16(&block[c::kUnpackedSize]);
     if (block[c::kMethod] != kMethodStored) {
-        result_.commentNote = "compressed, not shown";
+        result_.commentNote = "compressed: not shown";
         return;
     }
     if (blockSize < c::kSize || textSize > blockSize - c::kSize) {
-        result_.commentNote = "damaged (shorter than its size)";
+        result_.commentNote = "damaged: shorter than its size";
         return;
     }
     const uint8_t* text = block.data() + c::kSize;
     if ((~crc32Update(0xFFFFFFFFu, text, textSize) & 0xFFFF) != le16(&block[c::kCommentCrc])) {
-        result_.commentNote = "damaged (it fails its check)";
+        result_.commentNote = "damaged: it fails its check";
         return;
     }
     result_.comment.assign(reinterpret_cast<const char*>(text), textSize);

@@ -53,21 +53,36 @@ void installInterruptHandlers()
     }
 }
 
+// Holds the interrupts back for its lifetime: a file created and armed for
+// removal under it cannot be left behind by a signal in between.
+class InterruptsHeld {
+public:
+    InterruptsHeld()
+    {
+        sigset_t block;
+        sigemptyset(&block);
+        for (int sig : kInterrupts)
+            sigaddset(&block, sig);
+        ::sigprocmask(SIG_BLOCK, &block, &old_);
+    }
+    ~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
+
 void setRemoval(int folder, const std::string& name)
 {
     installInterruptHandlers();
-    sigset_t block, old;
-    sigemptyset(&block);
-    for (int sig : kInterrupts)
-        sigaddset(&block, sig);
-    ::sigprocmask(SIG_BLOCK, &block, &old);
+    InterruptsHeld hold;
     removalArmed = 0;
     if (!name.empty() && name.size() < sizeof removalName) {
         std::memcpy(removalName, name.c_str(), name.size() + 1);
         removalFolder = folder;
         removalArmed = 1;
     }
-    ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 class Fd {
@@ -235,6 +250,7 @@ bool OutputTree::open(const std::string& dir, std::string& error)
     }
     state_->root.reset(fd);
     state_->mask = fileModeMask();
+    installInterruptHandlers();
     return true;
 }
 
@@ -271,16 +287,18 @@ bool OutputTree::writeFile(const std::vector<std::string>& parts, const uint8_t*
         char text[32];
         std::snprintf(text, sizeof text, ".megadata-%08x", unsigned(random()));
         temporary = text;
+        InterruptsHeld hold;
         file.reset(::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                             S_IRUSR | S_IWUSR));
-        if (file.get() < 0 && errno != EEXIST)
+        if (file.get() >= 0)
+            setRemoval(folder.get(), temporary);
+        else if (errno != EEXIST)
             break;
     }
     if (file.get() < 0) {
         problem = {Problem::Failed, parts.size() - 1, std::strerror(errno)};
         return false;
     }
-    setRemoval(folder.get(), temporary);
     size_t done = 0;
     int error = 0;
     while (done < size) {

@@ -204,12 +204,14 @@ bool writeArchiveFile(const std::vector<PackInput>& inputs, const PackSettings& 
     // link: nothing is written through it).
     std::error_code stale;
     fs::remove(temporary, stale);
+    // Armed before the file exists, so no interrupt falls in between.
+    platform::removeOnInterrupt(temporary.string());
     FILE* out = std::fopen(temporary.string().c_str(), "wb");
     if (!out) {
+        platform::removeOnInterrupt("");
         error = "cannot create " + printableName(temporary.string());
         return false;
     }
-    platform::removeOnInterrupt(temporary.string());
     auto fail = [&](const std::string& message) {
         std::fclose(out);
         std::error_code ignored;
