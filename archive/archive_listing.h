@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/format.h"
+
 struct ArchiveEntry {
     uint8_t type = 0;           // archive_format::kMemberBlock, or kSubBlock (the reader refuses it)
     std::string name;           // as stored (a member's name, at most the first 259 bytes)
@@ -17,6 +19,33 @@ struct ArchiveEntry {
     uint8_t versionNeeded = 0;
     uint8_t method = 0;         // archive_format::kMethodStored, else compressed
     uint32_t attributes = 0;
+    // Header flag kMemberLargeSizes: the high words of the sizes, read from
+    // the header (the show's reader takes them for the start of the name).
+    uint32_t highPackedSize = 0, highUnpackedSize = 0;
+
+    bool largeSizes() const { return (flags & archive_format::kMemberLargeSizes) != 0; }
+    // A folder entry: by the header's folder bits, or the host's own mark (on
+    // Unix the mode's file type; elsewhere attribute 0x10, which on Unix is
+    // the group-write permission).
+    bool isFolder() const
+    {
+        if ((flags & archive_format::kMemberFolderMask) == archive_format::kMemberFolderMask)
+            return true;
+        if (hostSystem == archive_format::kHostUnix)
+            return (attributes & kUnixTypeMask) == kUnixFolder;
+        return hostSystem <= archive_format::kHostWin32 && (attributes & 0x10) != 0;
+    }
+    // The permission bits (rwx for owner, group, others; never set-id or
+    // sticky) of a member made on Unix whose attributes are a file or folder
+    // mode; -1 for any other.
+    int unixPermissions() const
+    {
+        const uint32_t type = attributes & kUnixTypeMask;
+        if (hostSystem != archive_format::kHostUnix || (type != kUnixFile && type != kUnixFolder))
+            return -1;
+        return int(attributes & 0777);
+    }
+    static constexpr uint32_t kUnixTypeMask = 0170000, kUnixFolder = 0040000, kUnixFile = 0100000;
 };
 
 struct ArchiveListing {

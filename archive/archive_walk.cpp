@@ -82,6 +82,7 @@ private:
         return platform::seekFile(file_.get(), offset, SEEK_SET) && std::fread(buffer, 1, count, file_.get()) == count;
     }
     bool mainHeader();
+    void readComment(uint16_t mainHeaderSize);
     // Unpacks the member whose header starts at `start` (data at dataStart) into block.
     void unpack(WalkedBlock& block, int64_t dataStart, bool wanted);
 
@@ -116,17 +117,46 @@ bool Walk::mainHeader()
         return fail("the main header is damaged (its size is " + std::to_string(headerSize) + " bytes)");
     if (int64_t(kMarkerSize) + headerSize > size)
         return fail("the main header runs past the end of the file");
-    std::vector<uint8_t> whole(headerSize);
-    if (!readAt(kMarkerSize, whole.data(), whole.size()))
-        return fail("cannot read the main header");
-    const uint32_t crc = ~crc32Update(0xFFFFFFFFu, whole.data() + 2, whole.size() - 2);
+    // The check covers the fixed 13 bytes only, as every archiver computes
+    // it; a comment block after them has a check of its own.
+    const uint32_t crc = ~crc32Update(0xFFFFFFFFu, raw + 2, sizeof raw - 2);
     if ((crc & 0xFFFF) != le16(raw + main_header::kHeaderCrc))
         return fail("the main header fails its check (damaged)");
+    if (le16(raw + main_header::kFlags) & kMainComment)
+        readComment(headerSize);
     result_.mainFlags = le16(raw + main_header::kFlags);
     solid_ = (result_.mainFlags & kMainSolid) != 0;
     firstBlock_ = int64_t(kMarkerSize) + headerSize;
     result_.isArchive = true;
     return true;
+}
+
+void Walk::readComment(uint16_t mainHeaderSize)
+{
+    namespace c = comment_header;
+    result_.hasComment = true;
+    std::vector<uint8_t> block(mainHeaderSize - main_header::kSize);
+    if (block.size() < c::kSize || !readAt(kMarkerSize + main_header::kSize, block.data(), block.size()) ||
+        block[c::kType] != kCommentBlock) {
+        result_.commentNote = "not found in the main header";
+        return;
+    }
+    const size_t blockSize = std::min<size_t>(le16(&block[c::kHeaderSize]), block.size());
+    const size_t textSize = le16(&block[c::kUnpackedSize]);
+    if (block[c::kMethod] != kMethodStored) {
+        result_.commentNote = "compressed: not shown";
+        return;
+    }
+    if (blockSize < c::kSize || textSize > blockSize - c::kSize) {
+        result_.commentNote = "damaged: shorter than its size";
+        return;
+    }
+    const uint8_t* text = block.data() + c::kSize;
+    if ((~crc32Update(0xFFFFFFFFu, text, textSize) & 0xFFFF) != le16(&block[c::kCommentCrc])) {
+        result_.commentNote = "damaged: it fails its check";
+        return;
+    }
+    result_.comment.assign(reinterpret_cast<const char*>(text), textSize);
 }
 
 void Walk::unpack(WalkedBlock& block, int64_t dataStart, bool wanted)
@@ -147,8 +177,14 @@ void Walk::unpack(WalkedBlock& block, int64_t dataStart, bool wanted)
         block.problem = "follows " + printableName(chainBroken_) + " in the solid stream, which cannot be unpacked";
         return;
     }
+    // The sizes first: nothing is allocated or read for a size the reader
+    // refuses or the data cannot back.
+    if (e.highUnpackedSize || e.highPackedSize)
+        return refuse("64-bit sizes (header flag 0x0100) of more than 4 GiB, which the reader refuses");
     if (e.unpackedSize > kMaxUnpackedSize)
         return refuse("larger than 256 MiB (" + std::to_string(e.unpackedSize) + " bytes), which the reader refuses");
+    if (!compressed && wanted && e.unpackedSize > e.packedSize)
+        return refuse("damaged: its stored data is shorter than its size");
     if (e.versionNeeded < kMinVersion || e.versionNeeded > kMaxVersion)
         return refuse("needs version " + std::to_string(e.versionNeeded) + ", the reader takes 13 to 20");
     const bool encrypted = (e.flags & kMemberEncrypted) != 0;
@@ -163,9 +199,11 @@ void Walk::unpack(WalkedBlock& block, int64_t dataStart, bool wanted)
             return refuse("out of memory for the unpacker");
         }
     }
-    if (wanted) {
-        // Whole cipher blocks are read for a stored member: room for the last one.
-        output_.assign(std::max<size_t>(e.unpackedSize + kCipherBlockSize, 1), 0);
+    output_.clear();
+    if (wanted && !compressed) {
+        // Backed by stored bytes in the file (checked above). Whole cipher
+        // blocks are read: room for the last one.
+        output_.resize(size_t(e.unpackedSize) + kCipherBlockSize);
     }
     if (!platform::seekFile(file_.get(), dataStart, SEEK_SET))
         return refuse("cannot read its data");
@@ -175,8 +213,6 @@ void Walk::unpack(WalkedBlock& block, int64_t dataStart, bool wanted)
         // Stored bytes never reach the window; only a wanted member is read.
         if (!wanted)
             return;
-        if (e.unpackedSize > e.packedSize)
-            return refuse("damaged: its stored data is shorter than its size");
         const uint32_t want = decipher ? (e.unpackedSize + 15) & ~15u : e.unpackedSize;
         delivered = std::min(source.readPackedData(output_.data(), want), e.unpackedSize);
     } else {
@@ -184,7 +220,9 @@ void Walk::unpack(WalkedBlock& block, int64_t dataStart, bool wanted)
         job.unpackedSize = e.unpackedSize;
         job.continueSolid = solid_ && (e.flags & kMemberSolid) && unpackedBefore_;
         job.wanted = wanted;
-        job.output = wanted ? output_.data() : nullptr;
+        // The output grows with the bytes that come out; the decoder stops at
+        // the end of the packed data, so a size that lies costs nothing.
+        job.growingOutput = wanted ? &output_ : nullptr;
         job.delivered = &delivered;
         unpacker_->unpackMember(window_.get(), job, source);
         unpackedBefore_ = true;
@@ -197,8 +235,7 @@ void Walk::unpack(WalkedBlock& block, int64_t dataStart, bool wanted)
         block.problem = "its name is longer than 259 bytes: the reader never finds it";
         return;
     }
-    const uint32_t crc = ~crc32Update(0xFFFFFFFFu, output_.data(), e.unpackedSize);
-    if (delivered != e.unpackedSize || crc != e.fileCrc) {
+    if (delivered != e.unpackedSize || ~crc32Update(0xFFFFFFFFu, output_.data(), e.unpackedSize) != e.fileCrc) {
         // A wrong password spoils a member the same way damage does; the
         // reader tells them apart no better, so the reason names both.
         if (encrypted && !decipher)
@@ -266,13 +303,14 @@ bool Walk::run(const char* path)
         if (type == kMemberBlock) {
             ++memberIndex;
             const uint16_t nameSize = le16(raw + b::kNameSize);
-            if (headerSize < b::kSize + nameSize)
+            const size_t nameAt = b::kSize + ((flags & kMemberLargeSizes) ? kLargeSizesBytes : 0);
+            if (headerSize < nameAt + nameSize)
                 return fail("the header of member " + std::to_string(memberIndex) + at(start) +
                             " is damaged (too short for its name)");
             std::vector<uint8_t> header(headerSize);
             if (!readAt(start, header.data(), header.size()))
                 return fail("cannot read the block" + at(start));
-            const std::string name(reinterpret_cast<const char*>(header.data()) + b::kSize,
+            const std::string name(reinterpret_cast<const char*>(header.data()) + nameAt,
                                    std::min<size_t>(nameSize, kMaxNameLength));
             const uint32_t crc = ~crc32Update(0xFFFFFFFFu, header.data() + 2, header.size() - 2);
             if ((crc & 0xFFFF) != le16(raw + b::kHeaderCrc))
@@ -286,11 +324,16 @@ bool Walk::run(const char* path)
             e.versionNeeded = raw[b::kVersionNeeded];
             e.method = raw[b::kMethod];
             e.attributes = le32(raw + b::kAttributes);
+            if (e.largeSizes()) {
+                e.highPackedSize = le32(header.data() + b::kSize);
+                e.highUnpackedSize = le32(header.data() + b::kSize + 4);
+            }
         }
-        const int64_t next = start + headerSize + (hasData ? int64_t(e.packedSize) : 0);
+        const int64_t packed = int64_t(e.packedSize) | int64_t(e.highPackedSize) << 32;
+        const int64_t next = start + headerSize + (hasData ? packed : 0);
         if (next > size) {
             const std::string what = type == kMemberBlock ? "the data of " + printableName(e.name) : "a block's data";
-            return fail(what + at(start) + " runs past the end of the file (" + std::to_string(e.packedSize) +
+            return fail(what + at(start) + " runs past the end of the file (" + std::to_string(packed) +
                         " bytes, " + std::to_string(size - start - headerSize) + " left)");
         }
         if (type == kMemberBlock || type == kSubBlock) {
@@ -305,15 +348,6 @@ bool Walk::run(const char* path)
 }
 
 } // namespace
-
-std::string printableName(const std::string& name)
-{
-    std::string out = name;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return out;
-}
 
 bool walkArchive(const char* path, const WalkOptions& options, const WalkVisitor& visit, WalkResult& result)
 {

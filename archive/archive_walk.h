@@ -13,6 +13,7 @@
 #include <string>
 
 #include "archive/archive_listing.h"
+#include "archive/member_names.h"
 
 struct WalkedBlock {
     ArchiveEntry entry;
@@ -41,6 +42,9 @@ struct WalkResult {
     uint16_t mainFlags = 0;  // archive_format::kMainSolid
     int64_t fileSize = 0;
     bool isArchive = false;  // the marker and the main header were read and checked
+    bool hasComment = false; // main header flag kMainComment
+    std::string comment;     // the comment's text when it is stored and whole
+    std::string commentNote; // else why it is not given (one phrase), "" when it is
     std::string problem;     // why the walk stopped short; empty when it reached the end
 };
 
@@ -50,7 +54,3 @@ struct WalkResult {
 // short, a header that fails its check, data running past the end, bytes
 // after the last block. Blocks visited before the problem stay visited.
 bool walkArchive(const char* path, const WalkOptions& options, const WalkVisitor& visit, WalkResult& result);
-
-// A name from an archive made fit for a one-line message: control bytes become
-// '?', so they cannot break the line or reach the terminal.
-std::string printableName(const std::string& name);

@@ -26,14 +26,28 @@ inline constexpr size_t kMarkerSize = 7;
 inline constexpr uint8_t kMainBlock = 0x73;
 inline constexpr uint8_t kMemberBlock = 0x74;
 inline constexpr uint8_t kSubBlock = 0x77; // refused by the reader
+inline constexpr uint8_t kCommentBlock = 0x75; // an archive comment, inside the main header
 
 // Main header flags.
-inline constexpr uint16_t kMainSolid = 0x0008; // one compression stream through all members
+inline constexpr uint16_t kMainComment = 0x0002; // a comment block follows the 13 bytes, inside the header
+inline constexpr uint16_t kMainSolid = 0x0008;   // one compression stream through all members
 
 // Block header flags (a member's and any other block's).
 inline constexpr uint16_t kMemberEncrypted = 0x0004;
 inline constexpr uint16_t kMemberSolid = 0x0010;  // continues the previous member's unpack state
 inline constexpr uint16_t kHasAddedData = 0x8000; // packed-size bytes of data follow the header
+// A member's window-size bits; all three set mark a folder entry.
+inline constexpr uint16_t kMemberFolderMask = 0x00E0;
+// The sizes' high 32-bit words (packed, then unpacked) stand between the
+// attributes and the name. The show's reader does not know the flag.
+inline constexpr uint16_t kMemberLargeSizes = 0x0100;
+inline constexpr size_t kLargeSizesBytes = 8;
+
+// The host system byte: what the attributes mean.
+inline constexpr uint8_t kHostMsDos = 0; // MS-DOS attributes, 0x10 a folder
+inline constexpr uint8_t kHostOs2 = 1;
+inline constexpr uint8_t kHostWin32 = 2;
+inline constexpr uint8_t kHostUnix = 3;  // the attributes are the file's mode
 
 // Main header: 13 bytes after the marker.
 namespace main_header {
@@ -41,8 +55,18 @@ inline constexpr size_t kHeaderCrc = 0; // 2 bytes, not checked by the reader
 inline constexpr size_t kType = 2;      // 1
 inline constexpr size_t kFlags = 3;     // 2
 inline constexpr size_t kHeaderSize = 5; // 2: the reader skips (header size - kSize) bytes after these
-inline constexpr size_t kSize = 13;
+inline constexpr size_t kSize = 13;      // the header's check covers bytes 2 to 12 only
 } // namespace main_header
+
+// The comment block inside the main header, after its 13 bytes.
+namespace comment_header {
+inline constexpr size_t kType = 2;          // 1: kCommentBlock
+inline constexpr size_t kHeaderSize = 5;    // 2: the block with its packed comment
+inline constexpr size_t kUnpackedSize = 7;  // 2
+inline constexpr size_t kMethod = 10;       // 1: kMethodStored, else compressed
+inline constexpr size_t kCommentCrc = 11;   // 2: low 16 bits of the CRC-32 of the comment
+inline constexpr size_t kSize = 13;         // then the comment's packed bytes
+} // namespace comment_header
 
 // Block header: 32 bytes, then the name. Every block header is read with this
 // layout, whatever its type; a member's data begins after the whole header.

@@ -374,6 +374,15 @@ void Unpacker::flush()
         if (uint64_t(*job_.delivered) + count > job_.unpackedSize) {
             ARCHIVE_LOG("Fatal! Buffer overrun during decompression!");
             remainingOutput_ = -1;
+        } else if (job_.growingOutput) {
+            std::vector<uint8_t>& out = *job_.growingOutput;
+            if (writePos < flushPos_) {
+                out.insert(out.end(), window_ + flushPos_, window_ + kWindowSize);
+                out.insert(out.end(), window_, window_ + writePos);
+            } else {
+                out.insert(out.end(), window_ + flushPos_, window_ + writePos);
+            }
+            *job_.delivered += count;
         } else {
             uint8_t* out = job_.output + *job_.delivered;
             if (writePos < flushPos_) {

@@ -5,6 +5,7 @@
 // continue each other's window, tables and history within it.
 
 #include <cstdint>
+#include <vector>
 
 #include "archive/audio_channel.h"
 #include "archive/format.h"
@@ -33,6 +34,9 @@ struct UnpackJob {
     bool wanted = false;
     uint8_t* output = nullptr;
     uint32_t* delivered = nullptr;
+    // Instead of output: a buffer that grows by the bytes that really come
+    // out, so a size the data cannot back costs nothing up front.
+    std::vector<uint8_t>* growingOutput = nullptr;
 };
 
 // One canonical Huffman code. limit[k] is the first 16-bit left-aligned code

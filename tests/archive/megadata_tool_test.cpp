@@ -2,6 +2,9 @@
 // in the test.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,8 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "archive/crc32.h"
 #include "tests/archive/support/archive_fixture.h"
@@ -286,6 +292,287 @@ TEST_F(MegadataTool, ExtractLeavesNoPartialFileWhenAWriteFails)
         names.push_back(e.path().filename().string());
     EXPECT_EQ(names.size(), 2u) << "no temporary file left";
     EXPECT_EQ(fs::file_size(path("out/big.bin")), 200000u) << "the earlier whole file stays";
+}
+
+// Archives that other archivers write and the tools used to refuse or misread.
+TEST_F(MegadataTool, CommentsAndLargeSizeHeadersAreRead)
+{
+    Member large = stored("big\\name.txt", bytesOf("large-size header"));
+    large.largeSizes = true;
+    Member huge = stored("huge.bin", bytesOf("x"));
+    huge.largeSizes = true;
+    huge.highUnpacked = 1;
+    struct Case {
+        const char* what;
+        Bytes archive;
+        const char* listed; // in list's output (status 0)
+        const char* tested; // test's whole output
+    };
+    const Case cases[] = {
+        {"a stored comment", ArchiveBuilder::withComment("made by hand\r\nline \x1b[2J two").add(stored("a.txt", bytesOf("a"))).bytes(),
+         "1 members, 1 bytes packed, 1 bytes unpacked\nthe archive has a comment:\n  made by hand\n  line ?[2J two\n",
+         "OK   a.txt\n1 passed, 0 failed\n"},
+        {"a compressed comment", ArchiveBuilder::withComment("packed", false, archive_format::kMainSolid).add(stored("a.txt", bytesOf("a"))).bytes(),
+         ", solid\nthe archive has a comment (compressed: not shown)\n", "OK   a.txt\n1 passed, 0 failed\n"},
+        {"64-bit sizes", ArchiveBuilder().add(large).add(stored("after.txt", bytesOf("after"))).bytes(),
+         "  big\\name.txt\n",
+         "FAIL big\\name.txt: its header has 64-bit sizes (flag 0x0100), which the show's reader does not read: "
+         "it never finds this member\nOK   after.txt\n1 passed, 1 failed\n"},
+        {"64-bit sizes over 4 GiB", ArchiveBuilder().add(huge).bytes(), "  huge.bin\n",
+         "FAIL huge.bin: 64-bit sizes (header flag 0x0100) of more than 4 GiB, which the reader refuses\n"
+         "0 passed, 1 failed\n"},
+    };
+    for (const Case& c : cases) {
+        writeFile(path("x.rar"), c.archive);
+        const Result list = run("list x.rar");
+        EXPECT_EQ(list.status, 0) << c.what << ": " << list.err;
+        EXPECT_NE(list.out.find(c.listed), std::string::npos) << c.what << ":\n" << list.out;
+        EXPECT_EQ(run("test x.rar").out, c.tested) << c.what;
+    }
+    // The member behind a large-size header comes out whole under its name.
+    writeFile(path("x.rar"), ArchiveBuilder().add(large).bytes());
+    const Result r = run("extract x.rar -o out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readTextFile(path("out/big/name.txt")), "large-size header");
+}
+
+// Members made on Unix: the kind from the folder flags and the mode, the
+// permission bits from the mode (never set-id bits), less the umask.
+TEST_F(MegadataTool, UnixMembersKeepTheirKindAndPermissions)
+{
+    auto unix = [](const std::string& name, uint32_t mode, const char* data = "") {
+        Member m = stored(name, bytesOf(data));
+        m.attributes = mode;
+        return m;
+    };
+    auto dos = [](const std::string& name, uint32_t attributes) {
+        Member m = stored(name, {});
+        m.hostSystem = archive_format::kHostMsDos;
+        m.attributes = attributes;
+        return m;
+    };
+    Member folder = unix("dir", 040755);
+    folder.flags |= archive_format::kMemberFolderMask;
+    Member flaggedOnly = unix("flagged", 0);
+    flaggedOnly.flags |= archive_format::kMemberFolderMask;
+    struct Case {
+        Member member;
+        bool folder;
+        int mode; // after umask 022; -1: not checked
+    };
+    const Case cases[] = {
+        {unix("empty.txt", 0100664), false, 0644}, // 0x10 set: group write, not a folder
+        {folder, true, 0755},
+        {unix("dir/inner.txt", 0100600, "in"), false, 0600},
+        {unix("tool", 0106775, "#!"), false, 0755}, // set-id bits dropped
+        {unix("locked", 040555), true, 0555},       // given once its entries are in
+        {unix("locked/x.txt", 0100444, "x"), false, 0444},
+        {flaggedOnly, true, -1},
+        {unix("odd", 0x20, "no type bits"), false, 0644}, // not a mode: as a new file
+        {dos("dosdir", 0x10), true, -1},
+        {dos("dos.txt", 0x20), false, 0644},
+    };
+    ArchiveBuilder archive;
+    for (const Case& c : cases)
+        archive.add(c.member);
+    archive.writeTo(path("a.rar"));
+    // run() puts megadata first: a call of its own before the shell's umask.
+    const Result r = run("--version >/dev/null; umask 022; " MEGADATA_PATH " extract a.rar -o out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const Case& c : cases) {
+        const fs::path p = dir_ / "out" / c.member.name;
+        EXPECT_EQ(fs::is_directory(p), c.folder) << c.member.name;
+        EXPECT_EQ(fs::is_regular_file(p), !c.folder) << c.member.name;
+        struct stat st = {};
+        ::stat(p.c_str(), &st);
+        if (c.mode >= 0) {
+            EXPECT_EQ(int(st.st_mode & 07777), c.mode) << c.member.name;
+        }
+    }
+    EXPECT_EQ(readTextFile(path("out/locked/x.txt")), "x");
+    fs::permissions(path("out/locked"), fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(run("test a.rar -q").status, 0);
+}
+
+// The show compares names up to a NUL byte and reads the first that matches:
+// test names the members it can never reach, extract NAME gives the one it reads.
+TEST_F(MegadataTool, NamesTheShowCannotReachAndTheOneItReads)
+{
+    ArchiveBuilder()
+        .add(stored(std::string("data/x.tga\0hidden", 17), bytesOf("first")))
+        .add(stored("data/x.tga", bytesOf("second")))
+        .add(stored("other.bin", bytesOf("o")))
+        .writeTo(path("nul.rar"));
+    ArchiveBuilder()
+        .add(stored("data/x.tga", bytesOf("one")))
+        .add(stored("DATA\\X.TGA", bytesOf("two")))
+        .writeTo(path("twice.rar"));
+
+    Result r = run("test nul.rar");
+    EXPECT_EQ(r.out, "OK   data/x.tga?hidden\n"
+                     "FAIL data/x.tga: an earlier member has the same name up to a NUL byte: the show never finds "
+                     "this one\n"
+                     "OK   other.bin\n"
+                     "2 passed, 1 failed\n");
+    struct Case {
+        const char* archive;
+        const char* name;
+        const char* bytes;
+    };
+    const Case cases[] = {{"nul.rar", "data/x.tga", "first"},
+                          {"twice.rar", "data/x.tga", "one"},
+                          {"twice.rar", "data\\\\x.tga DATA/X.TGA", "one"}};
+    for (const Case& c : cases) {
+        r = run(std::string("extract ") + c.archive + " " + c.name + " -o -");
+        EXPECT_EQ(r.status, 0) << c.archive << " " << c.name << r.err;
+        EXPECT_EQ(r.out, c.bytes) << c.archive << " " << c.name;
+    }
+
+    // As files: the NUL name cannot be one, said in one sentence.
+    r = run("extract nul.rar -o out");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "megadata extract: data/x.tga?hidden: refused: its name holds a NUL byte, which no file name "
+                     "can hold\n");
+    EXPECT_EQ(readTextFile(path("out/data/x.tga")), "second");
+}
+
+// Names are printed in one printable form wherever they go.
+TEST_F(MegadataTool, NamesArePrintedPrintable)
+{
+    ArchiveBuilder().add(stored("evil\x1b]0;title\x07\nname.txt", bytesOf("e"))).writeTo(path("a.rar"));
+    for (const char* args : {"extract a.rar -o out", "list a.rar", "test a.rar"}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 0) << args << r.err;
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << args;
+        EXPECT_NE(r.out.find("evil?]0;title??name.txt"), std::string::npos) << args << r.out;
+    }
+}
+
+// Nothing is written through a link or onto anything but a regular file or a
+// folder inside the output folder, -f or not: one line, the rest goes on.
+TEST_F(MegadataTool, ExtractNeverWritesThroughALink)
+{
+    struct Case {
+        const char* what;
+        const char* member;
+        std::function<void()> setUp;
+        const char* refusal;
+    };
+    const fs::path out = dir_ / "out", outside = dir_ / "outside";
+    const Case cases[] = {
+        {"a link to a folder outside", "link\\evil.txt",
+         [&] { fs::create_directory_symlink("../outside", out / "link"); }, "out/link is a symbolic link"},
+        {"a link deeper down", "sub/link/evil.txt",
+         [&] {
+             fs::create_directories(out / "sub");
+             fs::create_directory_symlink("../../outside", out / "sub/link");
+         },
+         "out/sub/link is a symbolic link"},
+        {"a link to a file outside", "file.txt",
+         [&] { fs::create_symlink("../outside/target.txt", out / "file.txt"); }, "out/file.txt is a symbolic link"},
+        {"a dangling link", "dangling.txt", [&] { fs::create_symlink("../outside/none.txt", out / "dangling.txt"); },
+         "out/dangling.txt is a symbolic link"},
+        {"a FIFO", "fifo", [&] { ::mkfifo((out / "fifo").c_str(), 0600); }, "out/fifo is not a regular file"},
+        {"a file where a folder belongs", "plain/evil.txt", [&] { writeFile((out / "plain").string(), bytesOf("p")); },
+         "out/plain is not a folder"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(out);
+        fs::remove_all(outside);
+        fs::create_directories(out);
+        fs::create_directories(outside);
+        writeFile((outside / "target.txt").string(), bytesOf("mine"));
+        c.setUp();
+        ArchiveBuilder().add(stored(c.member, bytesOf("evil"))).add(stored("fine.txt", bytesOf("ok"))).writeTo(path("a.rar"));
+        const Result r = run("extract -f a.rar -o out");
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, std::string("megadata extract: ") + c.member + ": refused: " + c.refusal +
+                             (std::strstr(c.refusal, "link") ? ", and nothing is written through one\n" : "\n"))
+            << c.what;
+        EXPECT_EQ(readTextFile(path("out/fine.txt")), "ok") << c.what;
+        std::vector<std::string> outsideFiles;
+        for (const fs::directory_entry& e : fs::directory_iterator(outside))
+            outsideFiles.push_back(e.path().filename().string());
+        EXPECT_EQ(outsideFiles, std::vector<std::string>{"target.txt"}) << c.what;
+        EXPECT_EQ(readTextFile((outside / "target.txt").string()), "mine") << c.what;
+    }
+}
+
+// A last component of 248 to 255 bytes: the temporary name beside it must fit too.
+TEST_F(MegadataTool, ExtractsNamesAsLongAsTheFileSystemTakes)
+{
+    for (size_t length : {248u, 255u}) {
+        const std::string name = "d/" + std::string(length, 'n');
+        ArchiveBuilder().add(stored(name, bytesOf("long"))).writeTo(path("a.rar"));
+        const Result r = run("extract -f a.rar -o out -q");
+        EXPECT_EQ(r.status, 0) << length << r.err;
+        EXPECT_EQ(readTextFile(path(("out/" + name).c_str())), "long") << length;
+    }
+}
+
+// SIGINT, SIGTERM and SIGHUP while a file is being written: the process ends
+// by the signal and its temporary file goes with it.
+TEST_F(MegadataTool, InterruptedExtractLeavesNoTemporaryFile)
+{
+    ArchiveBuilder().add(stored("big.bin", sampleImage(48u << 20, 5))).writeTo(path("big.rar"));
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        // The signal must land while the file is written: tried until it does.
+        bool landed = false;
+        for (int attempt = 0; attempt < 8 && !landed; ++attempt) {
+            fs::remove_all(path("out"));
+            fs::create_directories(path("out"));
+            const pid_t child = fork();
+            if (child == 0) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+                ::execl(MEGADATA_PATH, MEGADATA_PATH, "extract", path("big.rar").c_str(), "-o", path("out").c_str(),
+                        static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            // Until a hidden file shows up in out (or the process is gone).
+            bool seen = false;
+            while (!seen && ::waitpid(child, nullptr, WNOHANG) == 0)
+                for (const fs::directory_entry& e : fs::directory_iterator(path("out")))
+                    seen = seen || e.path().filename().string()[0] == '.';
+            int status = 0;
+            if (seen) {
+                ::kill(child, sig);
+                ::waitpid(child, &status, 0);
+                landed = WIFSIGNALED(status) && WTERMSIG(status) == sig && !fs::exists(path("out/big.bin"));
+            }
+            std::vector<std::string> left;
+            for (const fs::directory_entry& e : fs::directory_iterator(path("out")))
+                if (e.path().filename() != "big.bin")
+                    left.push_back(e.path().filename().string());
+            EXPECT_TRUE(left.empty()) << "signal " << sig << " left " << left[0];
+        }
+        EXPECT_TRUE(landed) << "signal " << sig << " never landed while the file was written";
+    }
+}
+
+// Sizes that lie: 200 members that each claim 256 MiB and hold one byte cost
+// what the bytes cost, not a buffer of the size claimed each.
+TEST_F(MegadataTool, SizesThatLieCostOnlyTheBytesPresent)
+{
+    writeFile(path("lies.rar"), lyingSizesArchive(200, 256u << 20));
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow memory needs more address space than any limit.
+    const std::string limit = "--version >/dev/null; ";
+#else
+    // 200 MB of address space: less than one buffer of the size claimed.
+    const std::string limit = "--version >/dev/null; ulimit -v 200000; ";
+#endif
+    Result r = run(limit + MEGADATA_PATH " test lies.rar");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("FAIL lie0.bin: damaged: its stored data is shorter than its size\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("FAIL lie1.bin: damaged data: only 0 of 268435456 bytes came out\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("0 passed, 200 failed\n"), std::string::npos) << r.out;
+    r = run(limit + MEGADATA_PATH " extract lies.rar -o out");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("0 extracted, 200 failed\n"), std::string::npos) << r.out << r.err;
 }
 
 TEST_F(MegadataTool, HelpVersionAndWrongCalls)

@@ -2,14 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
+#include "archive/member_names.h"
 #include "tests/packer/test_corpus.h"
+#include "tools/rar_writer/pack_job.h"
 
 namespace fs = std::filesystem;
 
@@ -215,6 +229,211 @@ TEST(PackCommand, OptionFormsAndPasswords)
     megadata("pack -pSecret -o '" + out + "'" + root, dir);
     EXPECT_NE(megadata("test '" + out + "' --password=wrong", dir).out.find("FAIL a.txt: wrong password or damaged data"),
               std::string::npos);
+}
+
+size_t lineCount(const std::string& text)
+{
+    return size_t(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Every regular file under root by its path relative to root, with its bytes.
+std::map<std::string, std::vector<uint8_t>> treeOf(const fs::path& root)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            files[e.path().lexically_relative(root).generic_string()] = readFile(e.path());
+    return files;
+}
+
+// A file's name holding '\' or starting with a drive prefix would come back
+// out of extract as another path: pack refuses each with one line.
+TEST(PackCommand, RefusesNamesExtractWouldNotGiveBack)
+{
+    const fs::path dir = freshTestDir("cmd_refused_names");
+    writeCorpus(dir / "root", {{"back\\slash.txt", makeText(10, 1)}, {"C:drive.txt", makeText(10, 2)},
+                               {"sub/a:b.txt", makeText(10, 3)}, {"sub/C:deep.txt", makeText(10, 4)},
+                               {"fine.txt", makeText(10, 5)}});
+    const Result r = megadata("pack -o '" + (dir / "x.rar").string() + "' '" + (dir / "root").string() + "'", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lineCount(r.err), 2u) << r.err;
+    EXPECT_NE(r.err.find("root/back\\slash.txt: its name holds a '\\', which extract reads as a folder separator\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("root/C:drive.txt: its name starts with a drive prefix (\"C:\"), which extract refuses\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir / "x.rar"));
+}
+
+// The property: whatever tree pack takes comes back out of extract as the same
+// tree, over generated trees of awkward names; the names pack refuses are
+// exactly those that would not come back, one line each.
+TEST(PackCommand, WhatPackWritesExtractGivesBackAsTheSameTree)
+{
+    const std::vector<std::string> parts = {
+        "été",          "日本語 ファイル", "with space",  " leading space", "trailing space ", ".hidden",
+        "..dots",       "Case",         "case",        "CASE",          "x-y_z",          "name.with.dots",
+        "tab\there",    "new\nline",    "~tilde",      "#hash",         "a:b",            std::string(255, 'L'),
+        std::string(250, 'M') + "é",    "back\\slash", "C:drive",       "d:",
+    };
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        const fs::path dir = freshTestDir("cmd_property_" + std::to_string(seed));
+        uint32_t state = seed * 2654435761u;
+        auto next = [&](uint32_t n) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % n;
+        };
+        std::vector<CorpusFile> files;
+        std::set<std::string> keys; // names the reader could not tell apart are not generated
+        std::vector<std::string> refused;
+        for (int i = 0; i < 24; ++i) {
+            std::string name;
+            const uint32_t depth = next(3);
+            for (uint32_t d = 0; d <= depth; ++d) {
+                std::string part = parts[next(uint32_t(parts.size()))];
+                if (d < depth && part.size() > 40)
+                    part = part.substr(0, 40); // keep whole names within the reader's 259 bytes
+                name += (d ? "/" : "") + part;
+            }
+            if (name.size() > 259 || !keys.insert(showNameKey(name)).second)
+                continue;
+            // A file cannot share its path with a folder.
+            bool clash = false;
+            for (const CorpusFile& f : files)
+                clash = clash || f.name.rfind(name + "/", 0) == 0 || name.rfind(f.name + "/", 0) == 0;
+            if (clash)
+                continue;
+            files.push_back({name, makeBinary(next(3000), seed * 100 + uint32_t(i))});
+            if (!packNameProblem(name).empty())
+                refused.push_back(name);
+        }
+        writeCorpus(dir / "root", files);
+        const std::string pack = "pack -o '" + (dir / "x.rar").string() + "' '" + (dir / "root").string() + "'";
+        Result r = megadata(pack, dir);
+        if (!refused.empty()) {
+            EXPECT_EQ(r.status, 1) << seed;
+            EXPECT_EQ(lineCount(r.err), refused.size()) << seed << r.err;
+            for (const std::string& name : refused)
+                fs::remove(dir / "root" / name);
+            r = megadata(pack, dir);
+        }
+        ASSERT_EQ(r.status, 0) << seed << r.err;
+        r = megadata("extract -q '" + (dir / "x.rar").string() + "' -o '" + (dir / "out").string() + "'", dir);
+        EXPECT_EQ(r.status, 0) << seed << r.err;
+        EXPECT_TRUE(treeOf(dir / "root") == treeOf(dir / "out")) << "seed " << seed;
+        EXPECT_EQ(treeOf(dir / "root").size() + refused.size(), files.size()) << seed;
+    }
+}
+
+// FIFOs, sockets and device nodes are no files to pack: one warning each,
+// counted in the summary as links are.
+TEST(PackCommand, SkipsSpecialFilesWithAWarningEach)
+{
+    const fs::path dir = freshTestDir("cmd_special");
+    writeCorpus(dir / "root", {{"a.txt", makeText(100, 1)}});
+    ASSERT_EQ(::mkfifo((dir / "root/pipe").c_str(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (dir / "root/sock").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const Result r = megadata("pack -o '" + (dir / "x.rar").string() + "' '" + (dir / "root").string() + "'", dir);
+    ::close(sock);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lineCount(r.err), 2u) << r.err;
+    EXPECT_NE(r.err.find("root/pipe: it is a FIFO (named pipe), not a regular file\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("root/sock: it is a socket, not a regular file\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(": 1 files, 100 bytes in, "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(", 2 special files skipped\n"), std::string::npos) << r.out;
+}
+
+// A .part left by an interrupted pack inside the tree is never packed.
+TEST(PackCommand, NeverPacksItsOwnArchiveOrItsTemporaryFile)
+{
+    const fs::path dir = freshTestDir("cmd_stale_part");
+    writeCorpus(dir / "root", {{"a.txt", makeText(1000, 1)}, {"out.rar.part", makeText(3000, 2)}});
+    const Result r = megadata("pack -o '" + (dir / "root/out.rar").string() + "' '" + (dir / "root").string() + "'", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(": 1 files, 1000 bytes in"), std::string::npos) << r.out;
+    EXPECT_EQ(megadata("list '" + (dir / "root/out.rar").string() + "'", dir).out.find(".part"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "root/out.rar.part"));
+}
+
+// SIGINT, SIGTERM, SIGHUP: the pack ends by the signal and ARCHIVE.part goes.
+TEST(PackCommand, InterruptedPackLeavesNoPartFile)
+{
+    const fs::path dir = freshTestDir("cmd_interrupt");
+    std::vector<CorpusFile> files;
+    for (int i = 0; i < 8; ++i)
+        files.push_back({"f" + std::to_string(i) + ".txt", makeText(3u << 20, uint32_t(i))});
+    writeCorpus(dir / "root", files);
+    const fs::path archive = dir / "out.rar", part = dir / "out.rar.part";
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(MEGADATA_PATH, MEGADATA_PATH, "pack", "-m5", "-o", archive.c_str(), (dir / "root").c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        while (!fs::exists(part) && ::waitpid(child, nullptr, WNOHANG) == 0) {
+        }
+        ::kill(child, sig);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << " status " << status;
+        EXPECT_FALSE(fs::exists(part)) << sig;
+        EXPECT_FALSE(fs::exists(archive)) << sig;
+    }
+}
+
+// A file swapped for something else between listing and reading is not
+// read: not through a link, not another file put in its place.
+TEST(PackJob, ReadsOnlyTheFilesItListed)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& file, const fs::path& outside)> swap;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a link to a file outside",
+         [](const fs::path& file, const fs::path& outside) {
+             fs::remove(file);
+             fs::create_symlink(outside, file);
+         },
+         "it is a symbolic link"},
+        {"another file renamed over it",
+         [](const fs::path& file, const fs::path&) {
+             std::ofstream(file.string() + ".new") << "replacement";
+             fs::rename(file.string() + ".new", file);
+         },
+         "it is not the file that was listed"},
+        {"a FIFO", [](const fs::path& file, const fs::path&) {
+             fs::remove(file);
+             ::mkfifo(file.c_str(), 0600);
+         },
+         "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = freshTestDir("job_swapped");
+        writeCorpus(dir / "root", {{"a.txt", makeText(100, 1)}, {"b.txt", makeText(100, 2)}});
+        writeCorpus(dir / "outside", {{"secret.txt", makeText(100, 3)}});
+        std::vector<PackInput> inputs;
+        std::string error;
+        ASSERT_TRUE(collectPackInputs({(dir / "root").string()}, dir / "x.rar", inputs, error)) << error;
+        c.swap(dir / "root/b.txt", dir / "outside/secret.txt");
+        PackSummary summary;
+        EXPECT_FALSE(writeArchiveFile(inputs, PackSettings(), dir / "x.rar", summary, error)) << c.what;
+        EXPECT_NE(error.find("b.txt: " + std::string(c.reason)), std::string::npos) << c.what << ": " << error;
+        EXPECT_FALSE(fs::exists(dir / "x.rar")) << c.what;
+        EXPECT_FALSE(fs::exists(dir / "x.rar.part")) << c.what;
+    }
 }
 
 } // namespace

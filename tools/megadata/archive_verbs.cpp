@@ -4,19 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "archive/archive_reader.h"
 #include "archive/archive_walk.h"
 #include "archive/format.h"
-#include "platform/files.h"
+#include "archive/member_names.h"
+#include "platform/file_tree.h"
 #include "tools/common/tool_verbs.h"
 #include "tools/megadata/options.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -27,7 +25,8 @@ const char kListHelp[] =
     "method (0x30 stored, anything else compressed), the version needed to extract\n"
     "(the reader takes 13 to 20), the flags (0x0004 enciphered, 0x0010 continues\n"
     "the member before it in a solid archive) and the name as stored. Sub-blocks,\n"
-    "which the reader refuses, show as such. A summary line ends the list.\n"
+    "which the reader refuses, show as such. A summary line ends the list; an\n"
+    "archive comment follows it (its text when it is stored).\n"
     "\n"
     "Every block header is checked and every byte of the file accounted for: a\n"
     "header cut short, a header that fails its check or data that runs past the\n"
@@ -53,10 +52,13 @@ const char kExtractHelp[] =
     "'/', '\\' do not count), or every member when none is named, in one pass, into\n"
     "DIR (default: the current folder) with their folders. Each file is written\n"
     "beside its place and renamed into it only when whole and its CRC-32 matches.\n"
-    "A name that would land outside DIR ('..', an absolute path, a drive letter) is\n"
-    "refused, and so is an existing file unless -f is given: one line each on\n"
-    "stderr, the other members go on, exit status 1. \"-o -\" writes the members'\n"
-    "bytes to standard output, one after another.\n"
+    "A name that would land outside DIR ('..', an absolute path, a drive letter),\n"
+    "a symbolic link or anything but a folder or a regular file on the way inside\n"
+    "DIR, and an existing file unless -f is given, are refused: one line each on\n"
+    "stderr, the other members go on, exit status 1. Members made on Unix keep\n"
+    "their permissions (less the file mode mask, never set-id bits). A MEMBER\n"
+    "named gives the first member of that name, the one the show reads. \"-o -\"\n"
+    "writes the members' bytes to standard output, one after another.\n"
     "\n"
     "  -o DIR         where the files go (-oDIR, --output=DIR)\n"
     "  -f             overwrite existing files\n"
@@ -84,14 +86,6 @@ std::string flagsText(uint16_t flags)
     return text;
 }
 
-std::string nameKey(const std::string& name)
-{
-    std::string key = name;
-    for (char& c : key)
-        c = static_cast<char>(archive_format::nameKeyByte(static_cast<uint8_t>(c)));
-    return key;
-}
-
 constexpr OptionRule kListOptions[] = {{0, nullptr, OptionRule::Flag}};
 constexpr OptionRule kTestOptions[] = {{'p', "password", OptionRule::Password}, {'q', "quiet", OptionRule::Flag}};
 constexpr OptionRule kExtractOptions[] = {{'p', "password", OptionRule::Password},
@@ -99,42 +93,29 @@ constexpr OptionRule kExtractOptions[] = {{'p', "password", OptionRule::Password
                                           {'o', "output", OptionRule::Value},
                                           {'f', "force", OptionRule::Flag}};
 
-// The member's path under the output folder: its name split at '/' and '\'.
-// False with a reason for a name that would land outside the folder.
-bool safeRelativePath(const std::string& name, fs::path& relative, std::string& reason)
+// The comment after the list: its lines indented, each in printable form.
+void printComment(const WalkResult& result)
 {
-    if (name.find('\0') != std::string::npos) {
-        reason = "its name holds a NUL byte";
-        return false;
+    if (!result.commentNote.empty()) {
+        std::printf("the archive has a comment (%s)\n", result.commentNote.c_str());
+        return;
     }
-    if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
-        reason = "an absolute name";
-        return false;
+    if (result.comment.empty()) {
+        std::printf("the archive has a comment (empty)\n");
+        return;
     }
-    if (name.size() >= 2 && name[1] == ':') {
-        reason = "a name with a drive letter";
-        return false;
-    }
-    relative.clear();
+    std::printf("the archive has a comment:\n");
     size_t begin = 0;
-    while (begin <= name.size()) {
-        size_t end = name.find_first_of("/\\", begin);
+    while (begin < result.comment.size()) {
+        size_t end = result.comment.find('\n', begin);
         if (end == std::string::npos)
-            end = name.size();
-        const std::string part = name.substr(begin, end - begin);
-        if (part == "..") {
-            reason = "a name that climbs out of the folder ('..')";
-            return false;
-        }
-        if (!part.empty() && part != ".")
-            relative /= part;
+            end = result.comment.size();
+        std::string line = result.comment.substr(begin, end - begin);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::printf("  %s\n", printableName(line).c_str());
         begin = end + 1;
     }
-    if (relative.empty()) {
-        reason = "an empty name";
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -182,8 +163,10 @@ int runList(int argc, char** argv)
                     static_cast<unsigned long long>(packed), static_cast<unsigned long long>(unpacked),
                     (result.mainFlags & archive_format::kMainSolid) ? ", solid" : "",
                     whole ? "" : ", then the archive is damaged");
+    if (result.hasComment)
+        printComment(result);
     if (!whole) {
-        std::fprintf(stderr, "megadata list: %s: %s\n", archive, result.problem.c_str());
+        std::fprintf(stderr, "megadata list: %s: %s\n", printableName(archive).c_str(), result.problem.c_str());
         return 1;
     }
     return 0;
@@ -209,7 +192,9 @@ int runTest(int argc, char** argv)
     walk.wanted = [](const ArchiveEntry&) { return true; };
     size_t passed = 0, failed = 0;
     std::string afterSubBlock;   // the show's reader refuses everything from a sub-block on
-    std::set<std::string> names; // the show finds the first member of a name
+    // The show finds the first member of a name, comparing names up to a NUL
+    // byte; by name key, whether that first name held one.
+    std::map<std::string, bool> names;
     auto visit = [&](const WalkedBlock& block) {
         const ArchiveEntry& e = block.entry;
         if (e.type != archive_format::kMemberBlock) {
@@ -221,8 +206,17 @@ int runTest(int argc, char** argv)
         std::string problem = block.ok ? std::string() : block.problem;
         if (problem.empty() && !afterSubBlock.empty())
             problem = afterSubBlock;
-        if (!names.insert(nameKey(e.name)).second && problem.empty())
-            problem = "an earlier member has the same name: the show never finds this one";
+        const bool holdsNul = e.name.find('\0') != std::string::npos;
+        if (!e.nameTooLong) {
+            const auto [earlier, fresh] = names.emplace(showNameKey(e.name), holdsNul);
+            if (!fresh && problem.empty())
+                problem = holdsNul || earlier->second
+                              ? "an earlier member has the same name up to a NUL byte: the show never finds this one"
+                              : "an earlier member has the same name: the show never finds this one";
+        }
+        if (e.largeSizes() && problem.empty())
+            problem = "its header has 64-bit sizes (flag 0x0100), which the show's reader does not read: it never "
+                      "finds this member";
         if (problem.empty()) {
             ++passed;
             if (!quiet)
@@ -246,7 +240,7 @@ int runTest(int argc, char** argv)
         std::printf("%zu passed, %zu failed%s\n", passed, failed, damaged ? ", and the archive is damaged" : "");
     std::fflush(stdout);
     if (!whole)
-        std::fprintf(stderr, "megadata test: %s: %s\n", archive, result.problem.c_str());
+        std::fprintf(stderr, "megadata test: %s: %s\n", printableName(archive).c_str(), result.problem.c_str());
     return failed || !whole ? 1 : 0;
 }
 
@@ -273,13 +267,12 @@ int runExtract(int argc, char** argv)
     const bool toStdout = output == "-";
     // Messages leave standard output to the bytes when those go there.
     std::FILE* messages = toStdout ? stderr : stdout;
-    const fs::path dir = output;
+    platform::OutputTree tree;
     if (!toStdout) {
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        if (ec || !fs::is_directory(dir)) {
-            std::fprintf(stderr, "megadata extract: cannot make the folder %s: %s\n", output.c_str(),
-                         ec ? ec.message().c_str() : "a file is in the way");
+        std::string reason;
+        if (!tree.open(output, reason)) {
+            std::fprintf(stderr, "megadata extract: cannot make the folder %s: %s\n", printableName(output).c_str(),
+                         reason.c_str());
             return 1;
         }
     }
@@ -287,12 +280,14 @@ int runExtract(int argc, char** argv)
     std::vector<bool> found(wanted.size(), false);
     WalkOptions walk;
     walk.password = options.get("password");
+    // A name given picks the first member it matches, the one the show reads;
+    // later members of the same name are not extracted for it.
     walk.wanted = [&](const ArchiveEntry& e) {
         if (wanted.empty())
             return true;
         bool any = false;
         for (size_t i = 0; i < wanted.size(); ++i)
-            if (!e.nameTooLong && memberNamesMatch(wanted[i].c_str(), e.name.c_str())) {
+            if (!found[i] && !e.nameTooLong && memberNamesMatch(wanted[i].c_str(), e.name.c_str())) {
                 found[i] = true;
                 any = true;
             }
@@ -302,6 +297,32 @@ int runExtract(int argc, char** argv)
     auto refuse = [&](const ArchiveEntry& e, const std::string& reason) {
         ++failed;
         std::fprintf(stderr, "megadata extract: %s: %s\n", printableName(e.name).c_str(), reason.c_str());
+    };
+    // The path of the first depth parts under the output folder, printable.
+    auto shown = [&](const std::vector<std::string>& parts, size_t depth) {
+        std::string path = output;
+        for (size_t i = 0; i < depth && i < parts.size(); ++i)
+            path += "/" + parts[i];
+        return printableName(path);
+    };
+    auto why = [&](const platform::OutputTree::Problem& problem, const std::vector<std::string>& parts) {
+        using Problem = platform::OutputTree::Problem;
+        const std::string where = shown(parts, problem.depth);
+        switch (problem.kind) {
+        case Problem::Link:
+            return "refused: " + where + " is a symbolic link, and nothing is written through one";
+        case Problem::NotFolder:
+            return "refused: " + where + " is not a folder";
+        case Problem::NotFile:
+            return "refused: " + where + " is not a regular file";
+        case Problem::Exists:
+            return where + " exists (-f overwrites it)";
+        case Problem::Failed:
+        case Problem::None:
+            break;
+        }
+        return (problem.depth == parts.size() ? "cannot write " : "cannot make the folder ") + where + ": " +
+               problem.systemText;
     };
     auto visit = [&](const WalkedBlock& block) {
         const ArchiveEntry& e = block.entry;
@@ -319,49 +340,47 @@ int runExtract(int argc, char** argv)
             ++extracted;
             return true;
         }
-        fs::path relative;
+        std::vector<std::string> parts;
         std::string reason;
-        if (!safeRelativePath(e.name, relative, reason)) {
-            refuse(e, "refused: " + reason + " would land outside " + output);
+        if (!memberPathParts(e.name, parts, reason)) {
+            refuse(e, "refused: " + reason);
             return true;
         }
-        const fs::path target = dir / relative;
-        std::error_code ec;
-        // A folder entry (the MS-DOS folder attribute, no bytes) makes the folder.
-        if ((e.attributes & 0x10) && block.size == 0) {
-            fs::create_directories(target, ec);
-            if (ec || !fs::is_directory(target))
-                refuse(e, "cannot make the folder " + target.string());
+        platform::OutputTree::Problem problem;
+        if (e.isFolder()) {
+            if (!tree.makeFolder(parts, e.unixPermissions(), problem))
+                refuse(e, why(problem, parts));
             return true;
         }
-        if (fs::exists(fs::symlink_status(target, ec)) && !force) {
-            refuse(e, target.string() + " exists (-f overwrites it)");
-            return true;
-        }
-        fs::create_directories(target.parent_path(), ec);
-        if (ec) {
-            refuse(e, "cannot make the folder " + target.parent_path().string() + ": " + ec.message());
-            return true;
-        }
-        std::string writeError;
-        if (!platform::writeWholeFile(target.string().c_str(), block.data, block.size, writeError)) {
-            refuse(e, writeError);
+        if (!tree.writeFile(parts, block.data, block.size, force, e.unixPermissions(), problem)) {
+            refuse(e, why(problem, parts));
             return true;
         }
         ++extracted;
         if (!quiet)
-            std::fprintf(messages, "extracted %s: %u bytes\n", target.string().c_str(), block.size);
+            std::fprintf(messages, "extracted %s: %u bytes\n", shown(parts, parts.size()).c_str(), block.size);
         return true;
     };
     WalkResult result;
     const bool whole = walkArchive(archive.c_str(), walk, visit, result);
     std::fflush(stdout);
+    if (!toStdout) {
+        platform::OutputTree::Problem problem;
+        std::vector<std::string> parts;
+        if (!tree.finish(problem, parts)) {
+            ++failed;
+            std::fprintf(stderr, "megadata extract: cannot give %s its permissions: %s\n",
+                         shown(parts, parts.size()).c_str(),
+                         problem.systemText.empty() ? "it changed while extracting" : problem.systemText.c_str());
+        }
+    }
     if (!whole)
-        std::fprintf(stderr, "megadata extract: %s: %s\n", archive.c_str(), result.problem.c_str());
+        std::fprintf(stderr, "megadata extract: %s: %s\n", printableName(archive).c_str(), result.problem.c_str());
     for (size_t i = 0; i < wanted.size(); ++i)
         if (!found[i]) {
             ++failed;
-            std::fprintf(stderr, "megadata extract: %s: no such member in %s\n", wanted[i].c_str(), archive.c_str());
+            std::fprintf(stderr, "megadata extract: %s: no such member in %s\n", printableName(wanted[i]).c_str(),
+                         printableName(archive).c_str());
         }
     if (result.isArchive && (!quiet || failed || !whole))
         std::fprintf(messages, "%zu extracted, %zu failed%s\n", extracted, failed,

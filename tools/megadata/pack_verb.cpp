@@ -1,5 +1,6 @@
 // megadata pack: writes a new archive from folders of files.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "archive/format.h"
+#include "archive/member_names.h"
 #include "tools/common/tool_verbs.h"
 #include "tools/megadata/options.h"
 #include "tools/rar_writer/pack_job.h"
@@ -20,7 +22,11 @@ const char kPackHelp[] =
     "Packs every file under each ROOT into a new archive ARCHIVE (replaced if it exists),\n"
     "named by its path relative to ROOT (folders stored with '\\'); a ROOT that is a file is\n"
     "packed under its own name. Members go in sorted by name (a solid archive takes\n"
-    "its empty files first). The same files give the same archive bytes.\n"
+    "its empty files first). The same files give the same archive bytes. A file whose\n"
+    "name holds a '\\' or starts with a drive prefix (\"C:\") is refused, one line each,\n"
+    "as extract would not give it back under that name; FIFOs, sockets and device\n"
+    "nodes are skipped with one warning line each. The archive and ARCHIVE.part (its\n"
+    "temporary file, removed also when the pack is interrupted) are never packed.\n"
     "\n"
     "  -o ARCHIVE     the archive to write (-oARCHIVE, --output=ARCHIVE); a file, not \"-\"\n"
     "  --solid        one compression stream through all members: smaller, but the\n"
@@ -97,12 +103,20 @@ int runPack(int argc, char** argv)
     const Clock::time_point started = Clock::now();
     std::string error;
     std::vector<PackInput> inputs;
-    std::vector<std::string> skippedLinks;
-    if (!collectPackInputs(roots, output, inputs, error, options.has("follow-links"), &skippedLinks)) {
-        std::fprintf(stderr, "megadata pack: %s\n", error.c_str());
+    std::vector<std::string> skippedLinks, skippedOthers;
+    if (!collectPackInputs(roots, output, inputs, error, options.has("follow-links"), &skippedLinks,
+                           &skippedOthers)) {
+        // One line for each name refused.
+        for (size_t begin = 0; begin <= error.size();) {
+            const size_t end = std::min(error.find('\n', begin), error.size());
+            std::fprintf(stderr, "megadata pack: %s\n", error.substr(begin, end - begin).c_str());
+            begin = end + 1;
+        }
         return 1;
     }
     for (const std::string& line : skippedLinks)
+        std::fprintf(stderr, "megadata pack: %s\n", line.c_str());
+    for (const std::string& line : skippedOthers)
         std::fprintf(stderr, "megadata pack: %s\n", line.c_str());
     uint64_t totalBytes = 0;
     for (const PackInput& input : inputs) {
@@ -121,7 +135,8 @@ int runPack(int argc, char** argv)
                         member.packedSize, how);
             if (member.audio)
                 std::printf(" %d", member.channels);
-            std::printf("  %s%s\n", input.name.c_str(), member.flags & archive_format::kMemberSolid ? " (solid)" : "");
+            std::printf("  %s%s\n", printableName(input.name).c_str(),
+                        member.flags & archive_format::kMemberSolid ? " (solid)" : "");
         }
         const Clock::time_point now = Clock::now();
         if (quiet || now - lastReport < std::chrono::seconds(1) || done == inputs.size())
@@ -143,8 +158,10 @@ int runPack(int argc, char** argv)
     std::string links;
     if (!skippedLinks.empty())
         links = ", " + std::to_string(skippedLinks.size()) + " links skipped";
-    std::printf("megadata pack: %s: %zu files, %llu bytes in, %llu bytes out (%.1f%%), %.2f s%s\n", output.c_str(),
-                summary.files, static_cast<unsigned long long>(summary.inputBytes),
+    if (!skippedOthers.empty())
+        links += ", " + std::to_string(skippedOthers.size()) + " special files skipped";
+    std::printf("megadata pack: %s: %zu files, %llu bytes in, %llu bytes out (%.1f%%), %.2f s%s\n",
+                printableName(output).c_str(), summary.files, static_cast<unsigned long long>(summary.inputBytes),
                 static_cast<unsigned long long>(summary.archiveBytes), ratio, seconds, links.c_str());
     return 0;
 }

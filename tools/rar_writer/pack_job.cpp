@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <system_error>
 
 #include "archive/format.h"
+#include "archive/member_names.h"
+#include "platform/file_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -22,33 +23,35 @@ std::string matchKey(const std::string& name)
     return key;
 }
 
-bool readWholeFile(const fs::path& path, std::vector<uint8_t>& bytes, std::string& error)
+bool readInput(const PackInput& input, std::vector<uint8_t>& bytes, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(path, ec);
-    if (!in || ec) {
-        error = "cannot read " + path.string();
+    std::string reason;
+    if (!platform::readListedFile(input.path.string().c_str(), input.identity, bytes, reason,
+                                  ArchiveWriter::kMaxMemberSize)) {
+        error = "cannot read " + printableName(input.path.string()) + ": it " + reason;
         return false;
     }
-    if (size > ArchiveWriter::kMaxMemberSize) {
-        error = path.string() + " is larger than 256 MiB, the most the archive reader takes";
-        return false;
-    }
-    bytes.resize(static_cast<size_t>(size));
-    if (size && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-        error = "cannot read " + path.string();
-        return false;
-    }
-    // The file may have grown since its size was taken; the member holds what was read.
+    // The file may have grown since it was listed; the member holds what was read.
     return true;
+}
+
+// What kind of file that is neither a file, a folder nor a link is.
+const char* specialKind(fs::file_type type)
+{
+    switch (type) {
+    case fs::file_type::fifo: return "a FIFO (named pipe)";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device node";
+    default: return "not a regular file";
+    }
 }
 
 } // namespace
 
 bool collectPackInputs(const std::vector<std::string>& roots, const fs::path& exclude,
                        std::vector<PackInput>& inputs, std::string& error, bool followLinks,
-                       std::vector<std::string>* skippedLinks)
+                       std::vector<std::string>* skippedLinks, std::vector<std::string>* skippedOthers)
 {
     inputs.clear();
     // Where the roots really are, to tell links that stay inside them.
@@ -67,21 +70,48 @@ bool collectPackInputs(const std::vector<std::string>& roots, const fs::path& ex
     };
     auto skip = [&](const fs::path& link, const std::string& why) {
         if (skippedLinks)
-            skippedLinks->push_back("skipped the link " + link.string() + ": " + why);
+            skippedLinks->push_back("skipped the link " + printableName(link.string()) + ": " + why);
+    };
+    // The archive and its temporary file, when they are there to be met.
+    std::vector<fs::path> excluded;
+    if (!exclude.empty()) {
+        fs::path part = exclude;
+        part += ".part";
+        excluded = {exclude, part};
+    }
+    auto isExcluded = [&](const fs::path& path) {
+        for (const fs::path& x : excluded) {
+            std::error_code same;
+            if (fs::equivalent(path, x, same))
+                return true;
+        }
+        return false;
+    };
+    // Takes a file with the identity of what is there now (through the link
+    // for a followed one); false when it is gone already.
+    auto take = [&](const std::string& name, const fs::path& path, bool followLink) {
+        PackInput input{name, path, {}};
+        if (!platform::fileIdentity(path.string().c_str(), followLink, input.identity))
+            return false;
+        inputs.push_back(input);
+        return true;
     };
     for (const std::string& root : roots) {
         std::error_code ec;
         const fs::file_status status = fs::status(root, ec);
         if (ec || !fs::exists(status)) {
-            error = "cannot find " + root;
+            error = "cannot find " + printableName(root);
             return false;
         }
         if (fs::is_regular_file(status)) {
-            inputs.push_back({fs::path(root).filename().generic_string(), root});
+            if (!isExcluded(root) && !take(fs::path(root).filename().generic_string(), root, true)) {
+                error = "cannot find " + printableName(root);
+                return false;
+            }
             continue;
         }
         if (!fs::is_directory(status)) {
-            error = root + " is neither a file nor a folder";
+            error = printableName(root) + " is neither a file nor a folder";
             return false;
         }
         // Without a trailing separator, so that names come out relative to it.
@@ -91,6 +121,7 @@ bool collectPackInputs(const std::vector<std::string>& roots, const fs::path& ex
         fs::recursive_directory_iterator it(base, ec), end;
         for (; !ec && it != end; it.increment(ec)) {
             std::error_code typeError;
+            fs::path readFrom = it->path();
             if (it->is_symlink(typeError)) {
                 // The iterator never descends through a link to a folder.
                 if (!followLinks) {
@@ -110,31 +141,48 @@ bool collectPackInputs(const std::vector<std::string>& roots, const fs::path& ex
                     skip(it->path(), "it does not name a file");
                     continue;
                 }
+                // Read from where it leads, which holds no link to follow.
+                readFrom = real;
             } else if (!it->is_regular_file(typeError)) {
+                const fs::file_type type = it->symlink_status(typeError).type();
+                if (type != fs::file_type::directory && type != fs::file_type::not_found && skippedOthers)
+                    skippedOthers->push_back("skipped " + printableName(it->path().string()) + ": it is " +
+                                             specialKind(type) + ", not a regular file");
                 continue;
             }
-            std::error_code same;
-            if (!exclude.empty() && fs::equivalent(it->path(), exclude, same))
+            if (isExcluded(it->path()))
                 continue;
             // Named lexically: resolving links here would name a link after its target.
-            inputs.push_back({it->path().lexically_relative(base).generic_string(), it->path()});
+            take(it->path().lexically_relative(base).generic_string(), readFrom, false);
         }
         if (ec) {
-            error = "cannot list " + root + ": " + ec.message();
+            error = "cannot list " + printableName(root) + ": " + ec.message();
             return false;
         }
     }
     std::sort(inputs.begin(), inputs.end(), [](const PackInput& a, const PackInput& b) { return a.name < b.name; });
+    // Names that would come back out of extract as another path: one line each.
+    std::string refused;
+    for (const PackInput& input : inputs) {
+        const std::string problem = packNameProblem(input.name);
+        if (!problem.empty())
+            refused += (refused.empty() ? "" : "\n") + std::string("cannot pack ") +
+                       printableName(input.path.string()) + ": " + problem;
+    }
+    if (!refused.empty()) {
+        error = refused;
+        return false;
+    }
     std::map<std::string, std::string> seen;
     for (const PackInput& input : inputs) {
         if (input.name.size() > ArchiveWriter::kMaxNameLength) {
-            error = "the name " + input.name + " is longer than " +
+            error = "the name " + printableName(input.name) + " is longer than " +
                     std::to_string(ArchiveWriter::kMaxNameLength) + " bytes";
             return false;
         }
         auto [where, fresh] = seen.emplace(matchKey(input.name), input.name);
         if (!fresh) {
-            error = "the names " + where->second + " and " + input.name +
+            error = "the names " + printableName(where->second) + " and " + printableName(input.name) +
                     " would be the same member (case, '/', '\\' and '_' do not count)";
             return false;
         }
@@ -152,15 +200,23 @@ bool writeArchiveFile(const std::vector<PackInput>& inputs, const PackSettings& 
     }
     fs::path temporary = outputPath;
     temporary += ".part";
+    // One left by an interrupted pack goes first (a link there goes as a
+    // link: nothing is written through it).
+    std::error_code stale;
+    fs::remove(temporary, stale);
+    // Armed before the file exists, so no interrupt falls in between.
+    platform::removeOnInterrupt(temporary.string());
     FILE* out = std::fopen(temporary.string().c_str(), "wb");
     if (!out) {
-        error = "cannot create " + temporary.string();
+        platform::removeOnInterrupt("");
+        error = "cannot create " + printableName(temporary.string());
         return false;
     }
     auto fail = [&](const std::string& message) {
         std::fclose(out);
         std::error_code ignored;
         fs::remove(temporary, ignored);
+        platform::removeOnInterrupt("");
         error = message;
         return false;
     };
@@ -182,15 +238,15 @@ bool writeArchiveFile(const std::vector<PackInput>& inputs, const PackSettings& 
 
     ArchiveWriter writer(settings);
     if (!write(writer.archiveStart()))
-        return fail("cannot write " + temporary.string());
+        return fail("cannot write " + printableName(temporary.string()));
     std::vector<uint8_t> bytes;
     for (const PackInput* next : order) {
         const PackInput& input = *next;
         std::string readError;
-        if (!readWholeFile(input.path, bytes, readError))
+        if (!readInput(input, bytes, readError))
             return fail(readError);
         if (!write(writer.memberBlock(input.name, bytes.data(), bytes.size())))
-            return fail("cannot write " + temporary.string());
+            return fail("cannot write " + printableName(temporary.string()));
         ++summary.files;
         summary.inputBytes += bytes.size();
         summary.storedMembers += writer.lastMember().stored;
@@ -201,14 +257,17 @@ bool writeArchiveFile(const std::vector<PackInput>& inputs, const PackSettings& 
     if (std::fclose(out) != 0) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        error = "cannot write " + temporary.string();
+        platform::removeOnInterrupt("");
+        error = "cannot write " + printableName(temporary.string());
         return false;
     }
     std::error_code ec;
     fs::rename(temporary, outputPath, ec);
-    if (ec) {
+    if (ec)
         fs::remove(temporary, ec);
-        error = "cannot move the archive into place at " + outputPath.string();
+    platform::removeOnInterrupt("");
+    if (ec) {
+        error = "cannot move the archive into place at " + printableName(outputPath.string());
         return false;
     }
     return true;

@@ -433,7 +433,7 @@ ArchiveBuilder::ArchiveBuilder(uint16_t mainFlags, Marker marker, size_t mainHea
     header[main_header::kHeaderSize + 1] = uint8_t(header.size() >> 8);
     for (size_t i = main_header::kSize; i < header.size(); ++i)
         header[i] = uint8_t(0xC0 + i);
-    uint32_t crc = ~crc32Update(0xFFFFFFFFu, header.data() + 2, header.size() - 2);
+    uint32_t crc = ~crc32Update(0xFFFFFFFFu, header.data() + 2, main_header::kSize - 2);
     header[0] = uint8_t(crc);
     header[1] = uint8_t(crc >> 8);
     bytes_.insert(bytes_.end(), header.begin(), header.end());
@@ -452,6 +452,24 @@ void put32(Bytes& b, size_t at, uint32_t v)
 }
 } // namespace
 
+ArchiveBuilder ArchiveBuilder::withComment(const std::string& text, bool stored, uint16_t mainFlags)
+{
+    namespace c = comment_header;
+    Bytes comment(c::kSize, 0);
+    comment[c::kType] = kCommentBlock;
+    put16(comment, c::kHeaderSize, uint32_t(c::kSize + text.size()));
+    put16(comment, c::kUnpackedSize, uint32_t(text.size()));
+    comment[c::kMethod - 1] = kMaxVersion;
+    comment[c::kMethod] = stored ? kMethodStored : 0x33;
+    put16(comment, c::kCommentCrc, crc32Of(Bytes(text.begin(), text.end())) & 0xFFFF);
+    comment.insert(comment.end(), text.begin(), text.end());
+    put16(comment, 0, ~crc32Update(0xFFFFFFFFu, comment.data() + 2, comment.size() - 2) & 0xFFFF);
+
+    ArchiveBuilder archive(mainFlags | kMainComment, Marker::Standard, comment.size());
+    std::copy(comment.begin(), comment.end(), archive.bytes_.begin() + kMarkerSize + main_header::kSize);
+    return archive;
+}
+
 ArchiveBuilder& ArchiveBuilder::add(const Member& m)
 {
     namespace b = block_header;
@@ -463,13 +481,20 @@ ArchiveBuilder& ArchiveBuilder::add(const Member& m)
     put32(h, b::kPackedSize, m.packedSizeOverride >= 0 ? uint32_t(m.packedSizeOverride) : uint32_t(m.packed.size()));
     put32(h, b::kUnpackedSize,
           m.unpackedSizeOverride >= 0 ? uint32_t(m.unpackedSizeOverride) : uint32_t(m.data.size()));
-    h[b::kHostSystem] = 3; // Unix
+    h[b::kHostSystem] = m.hostSystem;
     put32(h, b::kFileCrc, m.fixCrc ? crc32Of(m.data) : m.fileCrc);
     put32(h, b::kFileTime, 0x2D8C6A21); // a file time
     h[b::kVersionNeeded] = m.version;
     h[b::kMethod] = m.method;
     put16(h, b::kNameSize, uint32_t(m.name.size()));
-    put32(h, b::kAttributes, 0x20);
+    put32(h, b::kAttributes, m.attributes);
+    if (m.largeSizes) {
+        put16(h, b::kFlags, m.flags | kMemberLargeSizes);
+        put16(h, b::kHeaderSize, uint32_t(headerSize + kLargeSizesBytes));
+        h.resize(b::kSize + kLargeSizesBytes);
+        put32(h, b::kSize, m.highPacked);
+        put32(h, b::kSize + 4, m.highUnpacked);
+    }
     h.insert(h.end(), m.name.begin(), m.name.end());
     h.insert(h.end(), m.afterName.begin(), m.afterName.end());
     uint32_t crc = ~crc32Update(0xFFFFFFFFu, h.data() + 2, h.size() - 2);
@@ -506,6 +531,19 @@ ArchiveBuilder& ArchiveBuilder::raw(const Bytes& bytes)
 void ArchiveBuilder::writeTo(const std::string& path) const
 {
     writeFile(path, bytes_);
+}
+
+Bytes lyingSizesArchive(size_t members, uint32_t claimedSize)
+{
+    ArchiveBuilder archive;
+    for (size_t i = 0; i < members; ++i) {
+        Member m = stored("lie" + std::to_string(i) + ".bin", Bytes{uint8_t(i)});
+        m.unpackedSizeOverride = claimedSize;
+        if (i % 2)
+            m.method = 0x33;
+        archive.add(m);
+    }
+    return archive.bytes();
 }
 
 namespace {

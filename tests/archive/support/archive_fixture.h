@@ -106,6 +106,11 @@ struct Member {
     bool fixHeaderCrc = true;
     int64_t unpackedSizeOverride = -1;
     int64_t packedSizeOverride = -1;
+    uint8_t hostSystem = archive_format::kHostUnix;
+    uint32_t attributes = 0x20;
+    // Header flag kMemberLargeSizes with these high words before the name.
+    bool largeSizes = false;
+    uint32_t highPacked = 0, highUnpacked = 0;
 };
 
 // A stored member.
@@ -119,7 +124,11 @@ void encipher(Member& member, const std::string& password);
 class ArchiveBuilder {
 public:
     enum class Marker { Standard, Kelvan, Old, Unknown };
+    // The main header's check covers its first 13 bytes, as archivers write it.
     explicit ArchiveBuilder(uint16_t mainFlags = 0, Marker marker = Marker::Standard, size_t mainHeaderExtra = 0);
+    // An archive whose main header holds a comment block (flag kMainComment)
+    // with text, stored or (stored = false) marked compressed.
+    static ArchiveBuilder withComment(const std::string& text, bool stored = true, uint16_t mainFlags = 0);
     ArchiveBuilder& add(const Member& member);
     // Any other block: header of headerSize bytes (at least 7), flags, added data.
     ArchiveBuilder& block(uint8_t type, uint16_t flags, uint16_t headerSize, const Bytes& added = {},
@@ -131,6 +140,11 @@ public:
 private:
     Bytes bytes_;
 };
+
+// members stored members of one byte each whose headers claim claimedSize
+// unpacked bytes (compressed: every other one marked compressed): sizes that
+// lie, for checking that cost follows the bytes really there.
+Bytes lyingSizesArchive(size_t members, uint32_t claimedSize);
 
 // Text and image-like bytes, deterministic.
 Bytes sampleText(size_t size, uint32_t seed = 1);
