@@ -8,6 +8,18 @@
 
 namespace platform {
 
+struct JpegFrameSize {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+};
+
+// Reads the size and component count from the frame header (SOF0..SOF15),
+// walking the marker segments before it without decoding anything. False
+// when no frame header comes before the first scan or the end, a segment
+// before it runs past the buffer, or the header is too short for its fields.
+bool readJpegFrameSize(const uint8_t* data, size_t size, JpegFrameSize& frame);
+
 // Walks the file from SOI to EOI. True when the structure is whole: each
 // marker segment lies inside the buffer, a frame header comes before the first
 // scan, at least one scan follows it, each scan holds coded data, restart
