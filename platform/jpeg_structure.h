@@ -1,7 +1,10 @@
 #pragma once
-// The marker structure of a JPEG file, walked without decoding anything: for
-// decoders that fill in what a damaged or cut-short file lacks instead of
-// failing (the Windows one does), so that such a file can be refused first.
+// The marker structure of a JPEG file, walked without decoding anything: the
+// picture's size, read the same way whichever decoder follows, so a picture
+// too large to take is refused before a decoder spends memory on it; and the
+// whole structure, for decoders that fill in what a damaged or cut-short file
+// lacks instead of failing (the Windows one does), so that such a file can be
+// refused first.
 
 #include <cstddef>
 #include <cstdint>
