@@ -177,7 +177,9 @@ uint32_t ArchiveReader::readPackedData(uint8_t* buffer, uint32_t count)
 
 bool ArchiveReader::openArchive()
 {
-    file_ = std::fopen(archivePath_, "rb");
+    // Only a regular file, opened without waiting: a FIFO or a device where
+    // the archive should be fails here as a missing archive does.
+    file_ = platform::openRegularFile(archivePath_);
     return file_ != nullptr;
 }
 

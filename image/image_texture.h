@@ -5,6 +5,14 @@
 
 #include "image/texture.h"
 
+// The largest side, in pixels, of a picture that is taken, whatever the GPU
+// allows. Checked against the picture's header before anything is decoded or
+// allocated for its pixels: a file of a few hundred bytes can claim 65535 x
+// 65535 pixels, and a progressive JPEG's decoder holds every coefficient of
+// the whole image before the first row comes out. 2048 x 2048 is at most
+// 16 MiB of pixels (RGBA), 16 times the show's largest picture (512 x 512).
+constexpr int kMaxPictureSide = 2048;
+
 class ImageTexture : public Texture {
 public:
     ImageTexture() = default;

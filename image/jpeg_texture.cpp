@@ -2,18 +2,26 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "archive/archive_reader.h"
 #include "platform/jpeg.h"
+#include "platform/jpeg_structure.h"
 
 uint8_t* decodeSquareJpeg(const uint8_t* data, size_t size, int maxSide, int& side)
 {
     side = 0;
+    const int limit = std::min(maxSide, kMaxPictureSide);
+    // The size from the frame header first, read by our own walk before any
+    // decoder sees the bytes.
+    platform::JpegFrameSize frame;
+    if (!platform::readJpegFrameSize(data, size, frame) || frame.width != frame.height || frame.width > limit)
+        return nullptr;
     platform::JpegInfo info;
     if (!platform::readJpegInfo(data, size, info))
         return nullptr;
-    if (info.width != info.height || info.channels != 3 || info.width > maxSide)
+    if (info.width != info.height || info.channels != 3 || info.width > limit)
         return nullptr;
     const size_t byteCount = static_cast<size_t>(info.width) * static_cast<size_t>(info.height) * 3;
     auto* pixels = static_cast<uint8_t*>(std::malloc(byteCount));

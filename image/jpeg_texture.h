@@ -14,7 +14,7 @@ public:
 };
 
 // Decodes a JPEG held in memory when it is a square three-channel image of at
-// most maxSide pixels a side: returns a malloc'd block of side * side * 3
+// most maxSide (and kMaxPictureSide) pixels a side: returns a malloc'd block of side * side * 3
 // bytes (red, green, blue, rows top first) that the caller frees, and the side
 // in side. Anything else is refused from its header, before any pixel memory
 // is allocated; nullptr then, and for data that does not decode.

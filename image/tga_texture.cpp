@@ -34,7 +34,7 @@ bool readTgaImage(MemoryStream& stream, TgaImage& image)
         return false;
     const int width = sizes[0] | sizes[1] << 8;
     const int height = sizes[2] | sizes[3] << 8;
-    if (width != height)
+    if (width != height || width > kMaxPictureSide)
         return false;
     const int bitsPerPixel = sizes[4];
     if (bitsPerPixel != 32 && bitsPerPixel != 24)

@@ -28,5 +28,6 @@ struct TgaImage {
 
 // Reads the header and the pixels from the stream's start. False, with
 // nothing allocated, for anything but a square, uncompressed (type 2 or 3),
-// colour-map-free, 24- or 32-bit image whose pixel data is all there.
+// colour-map-free, 24- or 32-bit image of at most kMaxPictureSide pixels a
+// side whose pixel data is all there.
 bool readTgaImage(MemoryStream& stream, TgaImage& image);

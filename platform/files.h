@@ -19,6 +19,18 @@ namespace platform {
 // file (a FIFO, a device, a directory).
 std::FILE* openPrivateFile(const char* path, bool append);
 
+// Opens a data file for binary reading ("rb") without ever waiting: nullptr
+// when path cannot be opened or names anything but a regular file (a folder,
+// a FIFO, a device, a socket), with errno saying why (EISDIR, or EINVAL for
+// the others). A FIFO is not waited on for a writer, and a file swapped for
+// one after a check is still refused, since what was opened is what is checked.
+std::FILE* openRegularFile(const char* path);
+
+// True when path names something this process can open for reading (a file,
+// a folder, a FIFO, ...). Never waits: a FIFO without a writer is not opened
+// for good. errno says why on false.
+bool canOpenForReading(const char* path);
+
 // The system's folder for temporary files, without a trailing separator:
 // TMPDIR when set and not empty, else /tmp; on Windows what GetTempPath
 // answers (TMP, TEMP, the user's profile folder or the Windows folder).

@@ -18,6 +18,40 @@ bool isFrameHeader(uint8_t marker)
 
 } // namespace
 
+bool readJpegFrameSize(const uint8_t* data, size_t size, JpegFrameSize& frame)
+{
+    frame = JpegFrameSize{};
+    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    size_t pos = 2;
+    while (true) {
+        if (pos >= size || data[pos] != 0xFF)
+            return false;
+        while (pos < size && data[pos] == 0xFF)
+            ++pos;
+        if (pos >= size)
+            return false;
+        const uint8_t marker = data[pos++];
+        if (marker == 0xD9 || marker == 0xDA || marker == 0x00 || marker == 0xD8 || isStandalone(marker))
+            return false; // the end, a scan, or a marker that has no place here
+        if (size - pos < 2)
+            return false;
+        const size_t length = (size_t{data[pos]} << 8) | data[pos + 1];
+        if (length < 2 || length > size - pos)
+            return false;
+        if (isFrameHeader(marker)) {
+            // Length, precision, height, width, component count.
+            if (length < 8)
+                return false;
+            frame.height = (int{data[pos + 3]} << 8) | data[pos + 4];
+            frame.width = (int{data[pos + 5]} << 8) | data[pos + 6];
+            frame.components = data[pos + 7];
+            return true;
+        }
+        pos += length;
+    }
+}
+
 bool jpegStructureIsWhole(const uint8_t* data, size_t size)
 {
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)

@@ -46,12 +46,10 @@ bool readFile(const char* path, std::vector<uint8_t>& bytes, int& error)
         error = kSoundOutOfMemory;
         return false;
     }
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
+    if (!canOpenForReading(path)) {
         error = errno == ENOMEM ? kSoundOutOfMemory : kSoundFileNotFound;
         return false;
     }
-    std::fclose(file);
     error = kSoundLoadFailed;
     return false;
 }

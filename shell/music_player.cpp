@@ -67,10 +67,7 @@ bool MusicPlayer::open(const char* path)
     std::string reason;
     if (!platform::readWholeFile(path, *bytes, reason, kMaxMusicBytes)) {
         // Only a file that cannot even be opened is "not found".
-        FILE* file = std::fopen(path, "rb");
-        const bool found = file != nullptr;
-        if (file)
-            std::fclose(file);
+        const bool found = platform::canOpenForReading(path);
         std::fprintf(stderr, "Error!\n%s\n", found ? "Error loading file" : "File Not Found");
         if (found) {
             streamHandle = nullptr;

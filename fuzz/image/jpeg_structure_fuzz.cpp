@@ -1,6 +1,7 @@
-// The JPEG marker walk that guards the Windows decoder, over arbitrary bytes.
-// Beyond reading only inside the buffer: bytes after a whole file's end
-// marker never make it less whole.
+// The JPEG marker walks over arbitrary bytes: the one that guards the Windows
+// decoder, and the frame-size read that comes before every decoder. Beyond
+// reading only inside the buffer: bytes after a whole file's end marker never
+// make it less whole, and a frame size is either read whole or not at all.
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A copy of exactly `size` bytes, so a read past the end is caught.
     std::vector<uint8_t> bytes(data, data + size);
     const bool whole = platform::jpegStructureIsWhole(bytes.data(), bytes.size());
+    platform::JpegFrameSize frame;
+    if (platform::readJpegFrameSize(bytes.data(), bytes.size(), frame)) {
+        if (frame.width < 0 || frame.width > 65535 || frame.height < 0 || frame.height > 65535 ||
+            frame.components < 0 || frame.components > 255)
+            std::abort();
+    } else if (frame.width || frame.height || frame.components) {
+        std::abort();
+    }
     if (whole) {
         bytes.push_back(0);
         if (!platform::jpegStructureIsWhole(bytes.data(), bytes.size()))

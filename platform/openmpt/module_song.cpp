@@ -3,6 +3,8 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/sound.h"
@@ -12,6 +14,10 @@ namespace platform {
 struct ModuleSongImpl {
     openmpt_module* module = nullptr;
     int mixRate = 0;
+    // Where a song that stops ends, in frames: the player renders a short
+    // tail after it while reporting the first row again, where the song
+    // would start to repeat. No end for a song that repeats.
+    uint64_t endFrame = std::numeric_limits<uint64_t>::max();
     XmScanResult scanResult = XmScanResult::NotXm;
     XmZScan scan;
     uint64_t framesRendered = 0;
@@ -60,6 +66,9 @@ std::unique_ptr<ModuleSong> ModuleSong::load(const uint8_t* bytes, size_t size, 
         return nullptr;
     }
     openmpt_module_set_repeat_count(impl->module, end == End::Repeat ? -1 : 0);
+    const double seconds = openmpt_module_get_duration_seconds(impl->module);
+    if (end == End::Stop && std::isfinite(seconds) && seconds > 0)
+        impl->endFrame = static_cast<uint64_t>(std::llround(seconds * mixRate));
     error = kSoundOk;
     return std::unique_ptr<ModuleSong>(new ModuleSong(impl.release()));
 }
@@ -79,10 +88,14 @@ size_t ModuleSong::render(int16_t* out, size_t frames, ZEventSink sink, void* co
         const size_t got = openmpt_module_read_interleaved_stereo(s.module, s.mixRate, want, out + 2 * done);
         if (got == 0)
             break; // the end of a song that does not repeat
+        // A row seen in a block that reaches past the end is the song's first
+        // row again, which does not play: no row of the song starts within a
+        // block (16 frames) of its end.
+        const bool ended = s.framesRendered + got > s.endFrame;
         const int32_t order = openmpt_module_get_current_order(s.module);
         const int32_t pattern = openmpt_module_get_current_pattern(s.module);
         const int32_t row = openmpt_module_get_current_row(s.module);
-        if (order != s.lastOrder || pattern != s.lastPattern || row != s.lastRow) {
+        if (!ended && (order != s.lastOrder || pattern != s.lastPattern || row != s.lastRow)) {
             s.lastOrder = order;
             s.lastPattern = pattern;
             s.lastRow = row;

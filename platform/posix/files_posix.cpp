@@ -33,6 +33,55 @@ std::FILE* openPrivateFile(const char* path, bool append)
     return file;
 }
 
+std::FILE* openRegularFile(const char* path)
+{
+    if (!path || !*path) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    // A device is not even opened (opening some has effects of its own).
+    struct stat st;
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    // O_NONBLOCK: a FIFO put there since would otherwise wait for a writer.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    int problem = 0;
+    if (::fstat(fd, &st) != 0)
+        problem = errno;
+    else if (S_ISDIR(st.st_mode))
+        problem = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        problem = EINVAL;
+    // A regular file reads the same either way; blocking reads are what stdio expects.
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        problem = errno;
+    std::FILE* file = problem ? nullptr : ::fdopen(fd, "rb");
+    if (!file) {
+        if (!problem)
+            problem = errno;
+        ::close(fd);
+        errno = problem;
+    }
+    return file;
+}
+
+bool canOpenForReading(const char* path)
+{
+    if (!path || !*path) {
+        errno = ENOENT;
+        return false;
+    }
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 std::string tempDirectory()
 {
     const char* dir = std::getenv("TMPDIR");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +182,36 @@ TEST_F(ArchiveReaderTest, CutShortArchivesFailCleanly)
         EXPECT_EQ(r.size, 0u) << cut;
     }
 }
+
+#ifndef _WIN32
+// A FIFO, a folder or a device where the archive should be fails as a missing
+// archive does, at once: nothing waits for a writer that never comes.
+TEST_F(ArchiveReaderTest, OnlyARegularFileIsOpened)
+{
+    const std::string fifo = (dir_ / "fifo.rar").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = (dir_ / "folder.rar").string();
+    fs::create_directory(folder);
+    for (const std::string& path : {fifo, folder, std::string("/dev/zero")}) {
+        fs::remove(logPath_);
+        setDebugLogPath(logPath_.c_str());
+        auto done = std::async(std::launch::async, [&] { return extract(path, "data/a.jpg"); });
+        if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Let the blocked open go (a writer arrives), then fail.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            done.wait();
+            if (writer >= 0)
+                ::close(writer);
+            ADD_FAILURE() << path << ": the open waited";
+            continue;
+        }
+        const Result r = done.get();
+        EXPECT_EQ(r.ok, 0) << path;
+        EXPECT_TRUE(r.nullData) << path;
+        EXPECT_NE(log().find("- Error opening file."), std::string::npos) << path << "\n" << log();
+    }
+}
+#endif
 
 TEST_F(ArchiveReaderTest, MemberDataStartsAfterTheWholeHeader)
 {

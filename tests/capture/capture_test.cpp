@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/test_support.h"
+#include "tools/capture/bench_table.h"
 #include "tools/capture/show_capture.h"
+#include "tools/capture/video_music.h"
 
 namespace {
 
@@ -81,6 +89,58 @@ TEST(CaptureFrames, WithNoEffectsTheFirstFlashAfter18sStaysWhite)
     // 18600 ms at 60 fps: frames 1081 to 1115 lie past 18000 ms (35 frames).
     EXPECT_EQ(pastStart, 35u);
     EXPECT_EQ(flashFrames, (std::vector<uint32_t>{8, 15, 22, 29}));
+}
+
+// A row where nothing draws has a median that prints as 0.00 ms: no frame rate
+// there, not 1000 over a few nanoseconds.
+TEST(BenchTable, NoRateWhereTheMedianShowsAsZero)
+{
+    struct Case {
+        double medianMs;
+        const char* fps;
+    };
+    const Case cases[] = {{0.0, "-"}, {0.00009, "-"}, {0.0049, "-"}, {0.006, "166667"}, {11.85, "84"}, {1000, "1"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(benchFps(c.medianMs), c.fps) << c.medianMs;
+    EXPECT_EQ(benchRatio(11.85, 2.26), "5.2");
+    EXPECT_EQ(benchRatio(0.0, 2.26), "0.0");
+    EXPECT_EQ(benchRatio(3.0, 0.0001), "-");
+}
+
+// The video's music is checked before rendering: only a regular file whose MP3
+// data decodes passes, and nothing waits on a FIFO.
+TEST(VideoMusic, OnlyMusicTheShowCanPlay)
+{
+    const std::string folder = test_support::testFilePath("music_folder").string();
+    std::filesystem::create_directories(folder);
+    const std::string fifo = test_support::testFilePath("music_fifo.mp3").string();
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text = test_support::testFilePath("text.mp3").string();
+    std::ofstream(text) << std::string(5000, 'z');
+    const std::string mp3 = std::string(MP3_CORPUS_DIR) + "/stereo.mp3";
+    struct Case {
+        std::string path;
+        bool playable;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {mp3, true, ""},
+        {test_support::testFilePath("missing.mp3").string(), false, "cannot be read (No such file or directory)"},
+        {folder, false, "is a directory"},
+        {fifo, false, "is not a regular file"},
+        {text, false, "holds no MP3 data that decodes"},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        EXPECT_EQ(musicPlayable(c.path, reason), c.playable) << c.path;
+        if (!c.playable) {
+            EXPECT_EQ(reason, c.reason) << c.path;
+        }
+    }
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(text);
+    std::filesystem::remove(folder);
 }
 
 } // namespace

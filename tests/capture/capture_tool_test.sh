@@ -4,6 +4,10 @@
 # usage: capture_tool_test.sh CAPTURE RUN_DIR WORK_DIR CASE
 #   CASE determinism: two captures of the same range give the same PNG bytes
 #   CASE mp4:         0 to 20 s as an MP4: video and audio streams both last 20 s (within a frame)
+#   CASE mp4_bad_music: music that is missing, not music, a folder or a FIFO: a
+#                     video without sound, one warning line, exit 0
+#   CASE bench:       every rate in the table matches its median; a dash where
+#                     the median shows as 0.00 ms
 #   CASE usage:       --help exits 0; bad arguments exit 2 with the usage line
 set -euo pipefail
 capture=$1 rundir=$2 work=$3 case=$4
@@ -32,6 +36,49 @@ case $case in
       awk -v d="$d" 'BEGIN { exit !(d > 20 - 1/60 && d < 20 + 1/60) }' || fail "stream $stream lasts $d s, not 20"
       echo "stream $stream: $d s"
     done
+    echo "ok" ;;
+  mp4_bad_music)
+    command -v ffprobe >/dev/null || fail "ffprobe is missing (Debian package ffmpeg)"
+    for what in missing text folder fifo; do
+      data=$work/data_$what
+      mkdir -p "$data"
+      cp "$rundir/megadata.rar" "$data/"
+      case $what in
+        text)   printf 'not music %.0s' $(seq 500) >"$data/musik.mp3" ;;
+        folder) mkdir "$data/musik.mp3" ;;
+        fifo)   mkfifo "$data/musik.mp3" ;;
+      esac
+      status=0
+      # The time limit only turns a wait on the FIFO into a failure.
+      timeout 120 "$capture" --data "$data" --to 500 --size 64x48 --mp4 "$work/$what.mp4" 2>"$work/$what.err" ||
+        status=$?
+      [ "$status" = 0 ] || fail "$what: exit $status: $(cat "$work/$what.err")"
+      said=$(grep -c "musik.mp3" "$work/$what.err" || true)
+      [ "$said" = 1 ] && grep -q "musik.mp3 .*: the video has no sound$" "$work/$what.err" ||
+        fail "$what: not one warning about the music: $(cat "$work/$what.err")"
+      [ -n "$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_type -of csv=p=0 "$work/$what.mp4")" ] ||
+        fail "$what: no video stream"
+      [ -z "$(ffprobe -v error -select_streams a -show_entries stream=codec_type -of csv=p=0 "$work/$what.mp4")" ] ||
+        fail "$what: an audio stream"
+      echo "$what: $(grep musik.mp3 "$work/$what.err")"
+    done
+    echo "ok" ;;
+  bench)
+    (cd "$rundir" && "$capture" --bench --fps 2 --size 32x24 >"$work/table" 2>/dev/null) || fail "capture --bench failed"
+    grep -q "^(nothing draws)" "$work/table" || fail "no row for the time nothing draws: $(cat "$work/table")"
+    # Each row: ... median worst fps | quad median, worst, fps | ratio. A rate is a dash
+    # exactly where its median prints as 0.00, else 1000 / median within the median's rounding.
+    awk -F' [|] ' 'NR > 2 {
+        n = split($1, scene, " "); split($2, quad, " ")
+        if (!check(scene[n - 2], scene[n]) || !check(quad[1], quad[3])) { print "bad row: " $0; bad = 1 }
+      }
+      function check(median, fps) {
+        if (median == "0.00") return fps == "-"
+        if (fps == "-") return 0
+        return fps + 0 >= int(1000 / (median + 0.005)) && fps + 0 <= 1000 / (median - 0.005) + 1
+      }
+      END { exit bad }' "$work/table" || fail "$(cat "$work/table")"
+    cat "$work/table"
     echo "ok" ;;
   usage)
     "$capture" --help | grep -q -- "--bench" || fail "--help does not list --bench"

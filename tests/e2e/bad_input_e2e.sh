@@ -33,6 +33,8 @@ case $case in
   archive_missing)      rm "$archive"; expect="error:Error!: Error loading effect!" ;;
   archive_empty)        : >"$archive"; expect="error:Error!: Error loading effect!" ;;
   archive_directory)    rm "$archive"; mkdir "$archive"; expect="error:Error!: Error loading effect!" ;;
+  # A FIFO with no writer: opening it must not wait for one.
+  archive_fifo)         rm "$archive"; mkfifo "$archive"; expect="error:Error!: Error loading effect!" ;;
   archive_cut_20)       truncate -s 20 "$archive"; expect="error:Error!: Error loading effect!" ;;
   # The meshes come first in the archive, the pictures after them: cut or
   # damaged there, pictures stay empty and the show plays.
@@ -50,6 +52,7 @@ case $case in
   music_missing)        rm "$dir/musik.mp3"; expect="error:Sound Error: Tried to play a song before loading anything!" ;;
   music_empty)          : >"$dir/musik.mp3"; expect="error:Sound Error: Tried to play a song before loading anything!" ;;
   music_directory)      rm "$dir/musik.mp3"; mkdir "$dir/musik.mp3"; expect="error:Sound Error: Tried to play a song before loading anything!" ;;
+  music_fifo)           rm "$dir/musik.mp3"; mkfifo "$dir/musik.mp3"; expect="error:Sound Error: Tried to play a song before loading anything!" ;;
   music_not_mp3)        head -c 5000 /dev/urandom >"$dir/musik.mp3"; expect="error:Sound Error: Tried to play a song before loading anything!" ;;
   # A stream whose every pass decodes to nothing: it ends at once, silence.
   music_decodes_nothing) cp "$(dirname "$0")/../../fuzz/music/corpus/mp3/damaged_tag_endless_loop.mp3" "$dir/musik.mp3" ;;

@@ -1,9 +1,13 @@
 // `inspect texture`: the real tool on archives made here.
 
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
+#include "flat_progressive_jpeg.h"
+#include "image/image_texture.h"
 #include "image_test_support.h"
 #include "platform/jpeg.h"
 #include "tools/inspect/sha256.h"
@@ -15,7 +19,7 @@ namespace {
 test_support::CommandResult inspect(const std::string& archive, const std::string& member)
 {
     // The tool's GL driver keeps allocations to the end, which a sanitizer build's leak check would count.
-    return test_support::runCommand("ASAN_OPTIONS=detect_leaks=0 " + std::string(INSPECT_PATH) + " texture '" +
+    return test_support::runCommand("ASAN_OPTIONS=detect_leaks=0 timeout 60 " + std::string(INSPECT_PATH) + " texture '" +
                                     archive + "' '" + member + "' 2>/dev/null");
 }
 
@@ -83,10 +87,47 @@ TEST(InspectTexture, PrintsSizeFormatAndDigestOfTheUploadedTexels)
     }
 }
 
+// A picture whose header claims more than the limit is refused from the header:
+// a 16384 x 16384 progressive JPEG (1.5 MB of file) would otherwise take
+// gigabytes to decode. At the limit it is still taken.
+TEST(InspectTexture, PicturesOverTheSizeLimitAreRefusedFromTheirHeader)
+{
+    const int over = kMaxPictureSide + 1;
+    const std::string archive = writeTempFile(
+        "big.rar", buildStoredArchive({{"data/limit.jpg", flatProgressiveJpeg(kMaxPictureSide)},
+                                      {"data/over.jpg", flatProgressiveJpeg(over)},
+                                      {"data/bomb.jpg", flatProgressiveJpeg(16384)},
+                                      {"data/over.tga", makeTga(over, over, 24, Bytes(size_t(over) * over * 3))}}));
+    const Bytes grey(size_t(kMaxPictureSide) * kMaxPictureSide * 3, 128);
+    const std::string side = std::to_string(kMaxPictureSide);
+    struct Case {
+        const char* member;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"data/limit.jpg", side + "x" + side + " RGB " + sha256Hex(grey.data(), grey.size()) + "\n"},
+        {"data/over.jpg", "no image\n"},
+        {"data/bomb.jpg", "no image\n"},
+        {"data/over.tga", "no image\n"},
+    };
+    for (const Case& c : cases) {
+        const test_support::CommandResult run = inspect(archive, c.member);
+        EXPECT_EQ(run.status, 0) << c.member;
+        EXPECT_EQ(run.out, c.expected) << c.member;
+    }
+}
+
 TEST(InspectTexture, AnArchiveThatCannotBeReadExitsWithOne)
 {
     const std::string notArchive = writeTempFile("not.rar", makeTga(4, 4, 24, Bytes(48)));
-    for (const std::string& path : {notArchive, notArchive + ".absent"}) {
+    // A FIFO with no writer is refused at once (the time limit only turns a
+    // wait into a failure instead of a hang).
+    const std::string fifo = test_support::testFilePath("fifo.rar").string();
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = test_support::testFilePath("folder.rar").string();
+    std::filesystem::create_directories(folder);
+    for (const std::string& path : {notArchive, notArchive + ".absent", fifo, folder}) {
         const test_support::CommandResult run = inspect(path, "data/picture.jpg");
         EXPECT_EQ(run.status, 1) << path;
         EXPECT_EQ(run.out, "") << path;

@@ -3,11 +3,14 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "flat_progressive_jpeg.h"
 #include "image/jpeg_texture.h"
 #include "image_test_support.h"
 #include "platform/jpeg.h"
+#include "platform/jpeg_structure.h"
 #include "platform/testing/test_backends.h"
 
 using namespace imagetest;
@@ -70,6 +73,15 @@ TEST(JpegDecoding, SquareColourImagesOnlyAndNoLargerThanTheLimit)
     EXPECT_LE(maxDifference(Bytes(pixels, pixels + 32 * 32 * 3), gradientRgb(32, 32)), 6);
     std::free(pixels);
 
+    // At the limit a picture is still taken.
+    const Bytes atLimit = flatProgressiveJpeg(kMaxPictureSide);
+    pixels = decodeSquareJpeg(atLimit.data(), atLimit.size(), 16384, side);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(side, kMaxPictureSide);
+    const size_t count = size_t(kMaxPictureSide) * kMaxPictureSide * 3;
+    EXPECT_EQ(std::count(pixels, pixels + count, uint8_t(128)), std::ptrdiff_t(count));
+    std::free(pixels);
+
     Bytes truncated = square;
     truncated.resize(square.size() / 2);
     struct Case {
@@ -85,11 +97,62 @@ TEST(JpegDecoding, SquareColourImagesOnlyAndNoLargerThanTheLimit)
         // Refused from the header: 60000 x 60000 x 3 bytes is never allocated.
         {"header claims 60000 x 60000", withSize(square, 60000, 60000), 16384},
         {"not a JPEG", makeTga(4, 4, 24, Bytes(48)), 4096},
+        // Whatever the GPU takes, no picture over the show's own limit.
+        {"progressive, one pixel over the picture limit", flatProgressiveJpeg(kMaxPictureSide + 1), 16384},
+        {"progressive 16384 x 16384", flatProgressiveJpeg(16384), 16384},
+        {"baseline, header claims the limit + 8", withSize(square, kMaxPictureSide + 8, kMaxPictureSide + 8), 16384},
     };
     for (const Case& c : refused) {
         side = -1;
         EXPECT_EQ(decodeSquareJpeg(c.jpeg.data(), c.jpeg.size(), c.maxSide, side), nullptr) << c.what;
         EXPECT_EQ(side, 0) << c.what;
+    }
+}
+
+// The frame header read by our own marker walk, before any decoder is asked.
+TEST(JpegFrameSize, ReadsTheFrameHeaderAfterTheSegmentsBeforeIt)
+{
+    const Bytes baseline = makeJpeg(gradientRgb(40, 24), 40, 24);
+    platform::JpegFrameSize frame;
+    ASSERT_TRUE(platform::readJpegFrameSize(baseline.data(), baseline.size(), frame));
+    EXPECT_EQ(frame.width, 40);
+    EXPECT_EQ(frame.height, 24);
+    EXPECT_EQ(frame.components, 3);
+    const Bytes progressive = flatProgressiveJpeg(16384);
+    ASSERT_TRUE(platform::readJpegFrameSize(progressive.data(), progressive.size(), frame));
+    EXPECT_EQ(frame.width, 16384);
+    EXPECT_EQ(frame.height, 16384);
+
+    // Up to the frame header and no further: the walk stops there.
+    const uint8_t sofMarker[] = {0xFF, 0xC0};
+    const size_t sof = size_t(std::search(baseline.begin(), baseline.end(), std::begin(sofMarker),
+                                          std::end(sofMarker)) - baseline.begin());
+    ASSERT_LT(sof + 19, baseline.size());
+    // 0xFF 0xC0, then 17 bytes: length, precision, height, width, three components.
+    Bytes upToFrame(baseline.begin(), baseline.begin() + long(sof) + 19);
+    Bytes frameCut(baseline.begin(), baseline.begin() + long(sof) + 18);
+    Bytes scanFirst = baseline;
+    scanFirst[sof + 1] = 0xDA;
+    Bytes noFill = baseline;
+    noFill[2] = 0x00;
+    struct Case {
+        const char* what;
+        Bytes jpeg;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"cut just after the frame header", upToFrame, true},
+        {"cut inside the frame header", frameCut, false},
+        {"a scan before any frame header", scanFirst, false},
+        {"a segment that does not start with 0xFF", noFill, false},
+        {"SOI alone", {0xFF, 0xD8}, false},
+        {"not a JPEG", makeTga(4, 4, 24, Bytes(48)), false},
+    };
+    for (const Case& c : cases) {
+        // Exactly the file's bytes, so a read past them is seen.
+        std::vector<uint8_t> exact(c.jpeg);
+        exact.shrink_to_fit();
+        EXPECT_EQ(platform::readJpegFrameSize(exact.data(), exact.size(), frame), c.ok) << c.what;
     }
 }
 

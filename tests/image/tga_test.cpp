@@ -60,6 +60,16 @@ TEST(TgaReader, ConvertsPixelsToRedGreenBlueKeepingRowOrder)
     }
 }
 
+TEST(TgaReader, TakesAPictureAtTheSizeLimit)
+{
+    const Bytes pixels = pattern(kMaxPictureSide, 4);
+    TgaImage image;
+    ASSERT_TRUE(readsFrom(makeTga(kMaxPictureSide, kMaxPictureSide, 32, pixels), image));
+    EXPECT_EQ(image.width, kMaxPictureSide);
+    EXPECT_EQ(Bytes(image.pixels, image.pixels + pixels.size()), swapped(pixels, 4));
+    std::free(image.pixels);
+}
+
 // Every way a file is refused, as one table; none of them may read outside the file.
 struct Refusal {
     const char* what;
@@ -89,6 +99,9 @@ std::vector<Refusal> refusals()
         {"three bytes", {0, 0, 2}},
         {"empty", {}},
         {"65535 x 65535 with a few pixels", makeTga(65535, 65535, 32, full32)},
+        // Whole, but a side over the picture limit.
+        {"one pixel over the limit", makeTga(kMaxPictureSide + 1, kMaxPictureSide + 1, 24,
+                                             Bytes(size_t(kMaxPictureSide + 1) * (kMaxPictureSide + 1) * 3))},
     };
 }
 

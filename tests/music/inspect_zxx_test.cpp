@@ -40,6 +40,29 @@ TEST(InspectZxx, ListsEveryZCommandAsItsRowStarts)
                        "7 Z events\n");
 }
 
+// A Z on the song's very first row: after the last row the player stands on
+// that row again, which is where the song would start to repeat, so it is not
+// listed a second time. The song ends on a block of rendering (16 frames) or
+// inside one.
+TEST(InspectZxx, AZOnTheFirstRowIsListedOncePerPlay)
+{
+    // 3 ticks of 882 frames a row: 16 rows end on a block boundary, 17 do not.
+    for (const size_t rows : {16, 17}) {
+        SCOPED_TRACE(rows);
+        testxm::Song song;
+        song.cell(0, 0, 0, rows) = {49, 1, 0, 35, 0x00};
+        song.cell(0, 8, 1, rows) = {0, 0, 0, 35, 0x10};
+        const auto path = audiocheck::tempPath("first_row.xm");
+        audiocheck::writeFile(path, testxm::build(song));
+        const test_support::CommandResult run = inspect(path.string());
+        std::filesystem::remove(path);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "0 0 0 0 0 0\n"
+                           "480 0 0 8 1 16\n"
+                           "2 Z events\n");
+    }
+}
+
 TEST(InspectZxx, RefusesWhatItCannotList)
 {
     const auto text = audiocheck::tempPath("text.xm");

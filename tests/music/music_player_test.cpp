@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cmath>
 
@@ -175,6 +177,13 @@ TEST_F(MusicPlayerTest, NothingToPlayIsReportedAtPlay)
     const auto folder = audiocheck::tempPath("folder.mp3");
     std::filesystem::create_directory(folder);
     files.push_back(folder);
+    // FIFOs with no writer: refused at once, never waited on.
+    const auto fifo = audiocheck::tempPath("fifo.mp3"), fifoXm = audiocheck::tempPath("fifo.xm");
+    for (const auto& path : {fifo, fifoXm}) {
+        std::filesystem::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        files.push_back(path);
+    }
     const struct {
         std::string what;
         std::string path;
@@ -184,6 +193,8 @@ TEST_F(MusicPlayerTest, NothingToPlayIsReportedAtPlay)
         {"empty name", "", "Error!\nFile Not Found\n"},
         {"one-character name", "m", "Error!\nFile Not Found\n"},
         {"a folder", folder.string(), "Error!\nError loading file\n"},
+        {"a FIFO", fifo.string(), "Error!\nError loading file\n"},
+        {"a module that is a FIFO", fifoXm.string(), ""},
         {"empty file", file("empty.mp3", {}), ""},
         {"not MP3", file("text.mp3", std::vector<uint8_t>(4000, 'z')), ""},
         {"a module that does not load", file("text.xm", std::vector<uint8_t>(4000, 'z')), ""},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -243,6 +245,13 @@ TEST(SoundErrors, EachRefusalSetsItsCode)
     std::filesystem::create_directory(folder);
     EXPECT_FALSE(sound.loadSong(folder.c_str()));
     EXPECT_EQ(sound.error(), platform::kSoundLoadFailed);
+    // Nor is a FIFO, which is not waited on for a writer.
+    const auto fifo = audiocheck::tempPath("fifo.xm");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(sound.loadSong(fifo.c_str()));
+    EXPECT_EQ(sound.error(), platform::kSoundLoadFailed);
+    std::filesystem::remove(fifo);
     EXPECT_FALSE(sound.playSong(nullptr));
     EXPECT_EQ(sound.error(), platform::kSoundInvalidParameter);
 

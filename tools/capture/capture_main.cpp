@@ -16,8 +16,10 @@
 
 #include "effects/effect_list.h"
 #include "platform/platform.h"
+#include "tools/capture/bench_table.h"
 #include "tools/capture/png_file.h"
 #include "tools/capture/show_capture.h"
+#include "tools/capture/video_music.h"
 #include "tools/capture/video_pipe.h"
 #include "tools/common/tool_verbs.h"
 
@@ -230,10 +232,9 @@ void printBench(ShowCapture& capture, std::vector<BenchRow>& rows, const Options
         const Timing scene = summarise(row.frameMs);
         const Timing quad = summarise(quadMs);
         const std::string window = std::to_string(row.window.startMs) + "-" + std::to_string(row.window.endMs);
-        std::printf("%-18s %-13s %7zu %10.2f %9.2f %7.0f | %10.2f %9.2f %7.0f | %6.1f\n", row.name.c_str(),
-                    window.c_str(), row.frameMs.size(), scene.median, scene.worst,
-                    scene.median > 0 ? 1000 / scene.median : 0, quad.median, quad.worst,
-                    quad.median > 0 ? 1000 / quad.median : 0, quad.median > 0 ? scene.median / quad.median : 0);
+        std::printf("%-18s %-13s %7zu %10.2f %9.2f %7s | %10.2f %9.2f %7s | %6s\n", row.name.c_str(), window.c_str(),
+                    row.frameMs.size(), scene.median, scene.worst, benchFps(scene.median).c_str(), quad.median,
+                    quad.worst, benchFps(quad.median).c_str(), benchRatio(scene.median, quad.median).c_str());
     }
 }
 
@@ -306,9 +307,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Music that is missing or is not music gives a video without sound, said
+    // once here, before any frame is rendered.
+    std::string music = "musik.mp3", problem;
+    if (!options.mp4Path.empty() && !musicPlayable(music, problem)) {
+        std::fprintf(stderr, "capture: %s %s: the video has no sound\n", music.c_str(), problem.c_str());
+        music.clear();
+    }
     VideoPipe video;
     if (!options.mp4Path.empty() &&
-        !video.open(options.mp4Path, s.width, s.height, s.fps, "musik.mp3", captureFrameTime(firstWritten, s.fps),
+        !video.open(options.mp4Path, s.width, s.height, s.fps, music, captureFrameTime(firstWritten, s.fps),
                     toWrite * 1000 / static_cast<uint64_t>(s.fps))) {
         std::fprintf(stderr, "capture: cannot start ffmpeg\n");
         return 1;

@@ -11,6 +11,7 @@
 
 #include "image/jpeg_texture.h"
 #include "image/tga_texture.h"
+#include "platform/files.h"
 #include "platform/offscreen_context.h"
 #include "tools/inspect/sha256.h"
 
@@ -31,10 +32,10 @@ bool endsWith(const char* text, const char* ending)
     return true;
 }
 
-// True when the file opens and starts like an archive the reader takes.
+// True when the file is a regular file that starts like an archive the reader takes.
 bool archiveReadable(const char* path)
 {
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = platform::openRegularFile(path);
     if (!file)
         return false;
     unsigned char marker[7];
