@@ -15,8 +15,9 @@ namespace {
 test_support::CommandResult inspect(const std::string& archive, const std::string& member)
 {
     // The tool's GL driver keeps allocations to the end, which a sanitizer build's leak check would count.
-    return test_support::runCommand("ASAN_OPTIONS=detect_leaks=0 " + std::string(INSPECT_PATH) + " texture '" +
-                                    archive + "' '" + member + "' 2>/dev/null");
+    test_support::RunOptions options;
+    options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    return test_support::runProgram({INSPECT_PATH, "texture", archive, member}, options);
 }
 
 TEST(Sha256, KnownDigests)
