@@ -81,7 +81,10 @@ TEST(PackCommand, WritesTheSameArchiveEveryTimeAndSumsItUp)
     const std::vector<std::string> pack = {"pack", "--solid", "-o", archive.string(), (dir / "root").string()};
     const Result first = megadata(pack);
     ASSERT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(first.err, ""); // short packs show no progress
+    // No warning; progress lines come only once a pack has run for a second,
+    // which a busy machine can make of this one.
+    EXPECT_TRUE(std::regex_match(first.err, std::regex(R"((megadata pack: \d of 4 files, [0-9.]+ of [0-9.]+ MiB\n)*)")))
+        << first.err;
     const std::vector<uint8_t> bytes = readFile(archive);
 
     const std::regex summary(R"(megadata pack: .*out\.rar: 4 files, (\d+) bytes in, (\d+) bytes out \((\d+\.\d)%\), \d+\.\d\d s\n)");
