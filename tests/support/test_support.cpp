@@ -1,7 +1,9 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -377,12 +379,28 @@ CommandResult runProgram(const std::vector<std::string>& argv, const RunOptions&
 }
 #endif
 
-Bytes readFileBytes(const std::filesystem::path& path)
+std::string compiledPath(const char* utf8)
+{
+#ifdef _WIN32
+    const int wideSize = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    std::wstring wide(size_t(wideSize > 0 ? wideSize : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), wideSize);
+    const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string ansi(size_t(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), size, nullptr, nullptr);
+    ansi.resize(std::strlen(ansi.c_str()));
+    return ansi;
+#else
+    return utf8;
+#endif
+}
+
+Bytes readFileBytes(const std::string& path)
 {
     Bytes bytes;
     std::string reason;
-    if (!platform::readWholeFile(path.string().c_str(), bytes, reason))
-        ADD_FAILURE() << "cannot read " << path << ": " << reason;
+    if (!platform::readWholeFile(path.c_str(), bytes, reason))
+        ADD_FAILURE() << "cannot read \"" << path << "\": " << reason;
     return bytes;
 }
 

@@ -17,9 +17,10 @@ using Bytes = std::vector<uint8_t>;
 // header and file CRCs.
 Bytes buildStoredArchive(const std::vector<std::pair<std::string, Bytes>>& members);
 
-// A whole file through the platform's file service; a file that cannot be read
-// fails the current test (with the reason) and gives no bytes.
-Bytes readFileBytes(const std::filesystem::path& path);
+// A whole file through the platform's file service, the path in the form it
+// takes (see compiledPath); a file that cannot be read fails the current test
+// (with the reason) and gives no bytes.
+Bytes readFileBytes(const std::string& path);
 
 #ifndef _WIN32
 struct CommandResult {
@@ -48,6 +49,11 @@ std::filesystem::path findProgram(const std::string& name);
 // The arguments as one line for failure messages.
 std::string describe(const std::vector<std::string>& argv);
 #endif
+
+// A path compiled into a test (UTF-8, as the build wrote it) in the form the
+// system's file calls take: on Windows the ANSI code page, which the
+// programs' file services use; elsewhere unchanged.
+std::string compiledPath(const char* utf8);
 
 // A new, empty folder under the system's temporary folder, named after the
 // running test, this process (CTest runs the cases of one binary in parallel)
