@@ -21,6 +21,10 @@ DEPS = cmake g++ pkg-config make \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
+# A value as one shell word, whatever it holds: the checkout may live in a
+# folder whose path has spaces, quotes or dollar signs.
+shq = '$(subst ','\'',$(1))'
+
 .PHONY: deps configure build data run video docs test test-asan suite bench fuzz windows windows-deps test-windows \
         install uninstall deb deb-deps test-deb clean
 
@@ -33,10 +37,10 @@ deps:
 	fi
 
 configure: deps
-	cmake --preset $(PRESET)
+	cmake --preset $(call shq,$(PRESET))
 
 build: configure
-	cmake --build --preset $(PRESET) -j $(JOBS)
+	cmake --build --preset $(call shq,$(PRESET)) -j $(JOBS)
 
 # The data the show plays from lands in $(BUILD)/run (made by the build once the generator exists).
 data: build
@@ -52,19 +56,19 @@ run:
 	  exit 1; \
 	fi
 	@$(MAKE) --no-print-directory configure
-	cmake --build --preset $(PRESET) -j $(JOBS) --target show show_data
-	cd $(BUILD)/run && ../bin/show
+	cmake --build --preset $(call shq,$(PRESET)) -j $(JOBS) --target show show_data
+	cd $(call shq,$(BUILD)/run) && ../bin/show
 
 # The whole show, 172 s at 60 frames a second, 640 x 480, with its music. Only
 # the show's code, its data and the capturer are built.
 video:
 	@$(MAKE) --no-print-directory configure
-	cmake --build --preset $(PRESET) -j $(JOBS) --target capture show_data
-	cd $(BUILD)/run && ../bin/capture --fps 60 --to 172000 --size 640x480 --mp4 ../show.mp4
+	cmake --build --preset $(call shq,$(PRESET)) -j $(JOBS) --target capture show_data
+	cd $(call shq,$(BUILD)/run) && ../bin/capture --fps 60 --to 172000 --size 640x480 --mp4 ../show.mp4
 
 # The README's contact sheet, docs/contact_sheet.png, made anew from the pictures.
 docs: configure
-	cmake --build --preset $(PRESET) -j $(JOBS) --target docs_contact_sheet
+	cmake --build --preset $(call shq,$(PRESET)) -j $(JOBS) --target docs_contact_sheet
 
 # The suite, then the whole suite again built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/).
@@ -77,14 +81,14 @@ test-asan:
 # The suite shares one virtual X server that never resets between clients;
 # the end-to-end cases, which type into windows, each start a server of their own.
 suite: build
-	cd $(BUILD) && $(CURDIR)/tests/support/own_display.sh \
+	cd $(call shq,$(BUILD)) && $(call shq,$(CURDIR)/tests/support/own_display.sh) \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Benchmarks print figures; those that draw need a display, so they get a virtual one.
 # The scenes' frame rate comes from capture: frame times per scene beside a plain quad.
 bench: data
-	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && xvfb-run -a -s "-screen 0 1024x768x24" "$$b"; done; true
-	cd $(BUILD)/run && ../bin/capture --bench --size 640x480
+	@for b in $(call shq,$(BUILD))/bin/bench_*; do [ -x "$$b" ] && xvfb-run -a -s "-screen 0 1024x768x24" "$$b"; done; true
+	cd $(call shq,$(BUILD)/run) && ../bin/capture --bench --size 640x480
 
 # Every libFuzzer target for SECONDS each, FUZZ_JOBS at a time (clang build in build-fuzz/).
 SECONDS ?= 60
@@ -93,7 +97,7 @@ fuzz:
 	$(MAKE) deps EXTRA_DEPS=clang
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS) --target all_fuzz_targets
-	fuzz/run_all.sh build-fuzz $(SECONDS) $(FUZZ_JOBS)
+	./fuzz/run_all.sh build-fuzz $(call shq,$(SECONDS)) $(call shq,$(FUZZ_JOBS))
 
 # The show as a 32-bit Windows program, cross-built with mingw-w64 into
 # build-win32/ (show.exe, megadata.exe, inspect.exe, and show-win32.zip with
@@ -111,12 +115,12 @@ windows-deps:
 
 windows: windows-deps
 	@$(MAKE) --no-print-directory configure
-	cmake --build --preset $(PRESET) -j $(JOBS) --target show_data windows_test_fixtures
-	cmake --preset win32 -DSHOW_LINUX_BUILD=$(CURDIR)/$(BUILD)
+	cmake --build --preset $(call shq,$(PRESET)) -j $(JOBS) --target show_data windows_test_fixtures
+	cmake --preset win32 -DSHOW_LINUX_BUILD=$(call shq,$(CURDIR)/$(BUILD))
 	cmake --build --preset win32 -j $(JOBS)
 
 test-windows: windows
-	cd build-win32 && $(CURDIR)/tests/support/own_display.sh $(CURDIR)/tests/support/wine_session.sh \
+	cd build-win32 && $(call shq,$(CURDIR)/tests/support/own_display.sh) $(call shq,$(CURDIR)/tests/support/wine_session.sh) \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Installing from the build: the show with its data and launcher, its menu entry,
@@ -131,12 +135,13 @@ INSTALLED_TARGETS = show megadata capture inspect show_data dist_files
 
 install: configure
 	cmake --build --preset $(PRESET) -j $(JOBS) --target $(INSTALLED_TARGETS)
-	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)"
-	sed 's|^|$(DESTDIR)|' "$(BUILD)/install_manifest.txt" > "$(BUILD)/installed_files.txt"
+	DESTDIR=$(call shq,$(DESTDIR)) cmake --install $(call shq,$(BUILD)) --prefix $(call shq,$(PREFIX))
+	destdir=$(call shq,$(DESTDIR)); while IFS= read -r file || [ -n "$$file" ]; do printf '%s%s\n' "$$destdir" "$$file"; done \
+	  < $(call shq,$(BUILD)/install_manifest.txt) > $(call shq,$(BUILD)/installed_files.txt)
 
 uninstall:
-	@manifest="$(BUILD)/installed_files.txt"; \
-	if [ ! -f "$$manifest" ]; then echo "make uninstall: nothing was installed from $(BUILD)"; exit 1; fi; \
+	@manifest=$(call shq,$(BUILD)/installed_files.txt); \
+	if [ ! -f "$$manifest" ]; then echo "make uninstall: nothing was installed from $$manifest"; exit 1; fi; \
 	while IFS= read -r file || [ -n "$$file" ]; do \
 	  rm -f -- "$$file"; \
 	  folder=$$(dirname -- "$$file"); \
@@ -156,15 +161,15 @@ deb-deps:
 
 deb: deb-deps
 	@$(MAKE) --no-print-directory configure
-	rm -rf "$(DEB_DIR)"
-	mkdir -p "$(DEB_DIR)/src"
-	cp -R debian "$(DEB_DIR)/src/"
-	cd "$(DEB_DIR)/src" && SHOW_BUILD_DIR="$(CURDIR)/$(BUILD)" dpkg-buildpackage -b --no-sign -j$(JOBS)
+	rm -rf $(call shq,$(DEB_DIR))
+	mkdir -p $(call shq,$(DEB_DIR)/src)
+	cp -R debian $(call shq,$(DEB_DIR)/src/)
+	cd $(call shq,$(DEB_DIR)/src) && SHOW_BUILD_DIR=$(call shq,$(CURDIR)/$(BUILD)) dpkg-buildpackage -b --no-sign -j$(JOBS)
 
 # Builds the package, runs lintian on it, installs it with dpkg, plays the installed
 # show through its menu entry, tries the tools, man and completion, and removes it.
 test-deb: deb
-	$(SUDO) "$(CURDIR)/tests/deb/package_test.sh" "$(DEB_DIR)"
+	$(SUDO) $(call shq,$(CURDIR)/tests/deb/package_test.sh) $(call shq,$(DEB_DIR))
 
 clean:
 	rm -rf build build-asan build-fuzz build-win32

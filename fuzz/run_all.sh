@@ -24,10 +24,10 @@ run_target() {
   local log=$build/fuzz/$name.log
   mkdir -p "$corpus" "$findings"
   echo "== $name: $seconds s (seeds: ${seeds:-none})" >&2
-  # shellcheck disable=SC2086
+  # The seed folder is one path (it may hold spaces), or none.
   "$build/fuzz/$name" -fork=1 -ignore_timeouts=1 -ignore_ooms=1 -ignore_crashes=0 \
     -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$corpus" $seeds >"$log" 2>&1
+    -artifact_prefix="$findings/" "$corpus" ${seeds:+"$seeds"} >"$log" 2>&1
 }
 
 summarise() {

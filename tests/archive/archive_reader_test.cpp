@@ -20,6 +20,7 @@
 #include "archive/debug_log.h"
 #include "tools/inspect/sha256.h"
 #include "tests/archive/support/archive_fixture.h"
+#include "tests/support/test_support.h"
 
 using namespace fixture;
 using namespace archive_format;
@@ -418,7 +419,7 @@ TEST_F(ArchiveReaderTest, EncryptedMembers)
 // format's own key set-up gives the bytes whose CRC the header holds.
 TEST_F(ArchiveReaderTest, MemberEncipheredByAnotherArchiver)
 {
-    const std::string path = std::string(ARCHIVE_TEST_DATA) + "/rar20-password-compressed.rar";
+    const std::string path = test_support::compiledPath(ARCHIVE_TEST_DATA) + "/rar20-password-compressed.rar";
     Result r = extract(path, "secret.txt", "password");
     ASSERT_EQ(r.ok, 1) << log();
     EXPECT_EQ(r.size, 87u);

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +20,7 @@
 
 #include "archive/crc32.h"
 #include "tests/archive/support/archive_fixture.h"
+#include "tests/support/test_support.h"
 
 using namespace fixture;
 namespace fs = std::filesystem;
@@ -37,28 +37,14 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    struct Result {
-        int status = -1;
-        std::string out, err;
-    };
+    using Result = test_support::CommandResult;
     // Runs in the test folder, with the reader's log there too.
-    Result run(const std::string& args)
+    Result run(std::vector<std::string> args, test_support::RunOptions options = {})
     {
-        std::string errFile = (dir_ / "stderr.txt").string();
-        std::string command = "cd '" + dir_.string() + "' && TMPDIR='" + dir_.string() + "' " + MEGADATA_PATH + " " +
-                              args + " 2>'" + errFile + "'";
-        Result r;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return r;
-        std::array<char, 4096> buffer;
-        size_t n;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            r.out.append(buffer.data(), n);
-        int status = pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = readTextFile(errFile);
-        return r;
+        args.insert(args.begin(), MEGADATA_PATH);
+        options.workingDir = dir_;
+        options.environment.push_back("TMPDIR=" + dir_.string());
+        return test_support::runProgram(args, options);
     }
     std::string path(const char* name) const { return (dir_ / name).string(); }
 
@@ -79,7 +65,7 @@ TEST_F(MegadataTool, ListShowsEveryMemberAsStored)
         .add(stored("3ds/torus.3ds", bytesOf("mesh")))
         .block(archive_format::kSubBlock, archive_format::kHasAddedData, 32, Bytes(5));
     archive.writeTo(path("a.rar"));
-    Result r = run("list a.rar");
+    Result r = run({"list", "a.rar"});
     EXPECT_EQ(r.status, 0) << r.err;
     const Bytes& packed = compressed("x", text, *std::make_unique<TestEncoder>()).packed;
     char line[200];
@@ -91,8 +77,8 @@ TEST_F(MegadataTool, ListShowsEveryMemberAsStored)
     EXPECT_NE(r.out.find(", solid\n"), std::string::npos) << r.out;
 
     writeFile(path("not.rar"), bytesOf("PK\3\4 not an archive"));
-    EXPECT_EQ(run("list not.rar").status, 1);
-    EXPECT_EQ(run("list missing.rar").status, 1);
+    EXPECT_EQ(run({"list", "not.rar"}).status, 1);
+    EXPECT_EQ(run({"list", "missing.rar"}).status, 1);
 }
 
 TEST_F(MegadataTool, TestReportsEachMemberAndWhyItFailed)
@@ -111,7 +97,7 @@ TEST_F(MegadataTool, TestReportsEachMemberAndWhyItFailed)
         .add(stored("DATA/GOOD.JPG", bytesOf("shadowed")))
         .writeTo(path("a.rar"));
 
-    Result r = run("test a.rar");
+    Result r = run({"test", "a.rar"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "OK   data/good.jpg\n"
                      "FAIL data/bad.jpg: damaged data (its CRC-32 does not match)\n"
@@ -119,20 +105,24 @@ TEST_F(MegadataTool, TestReportsEachMemberAndWhyItFailed)
                      "FAIL secret.bin: enciphered: give the password (-p)\n"
                      "FAIL DATA/GOOD.JPG: an earlier member has the same name: the show never finds this one\n"
                      "2 passed, 3 failed\n");
-    for (const char* wrong : {"-p nope", "-pnope", "--password=nope"}) {
-        r = run(std::string("test a.rar ") + wrong);
-        EXPECT_NE(r.out.find("FAIL secret.bin: wrong password or damaged data\n"), std::string::npos) << wrong << r.out;
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"-p", "nope"}, {"-pnope"}, {"--password=nope"}}) {
+        std::vector<std::string> args = {"test", "a.rar"};
+        args.insert(args.end(), wrong.begin(), wrong.end());
+        r = run(args);
+        EXPECT_NE(r.out.find("FAIL secret.bin: wrong password or damaged data\n"), std::string::npos)
+            << test_support::describe(wrong) << r.out;
     }
-    r = run("test a.rar -p pw -q");
+    r = run({"test", "a.rar", "-p", "pw", "-q"});
     EXPECT_EQ(r.out, "FAIL data/bad.jpg: damaged data (its CRC-32 does not match)\n"
                      "FAIL DATA/GOOD.JPG: an earlier member has the same name: the show never finds this one\n"
                      "3 passed, 2 failed\n");
 
     ArchiveBuilder().add(stored("only.bin", bytesOf("1"))).writeTo(path("b.rar"));
-    r = run("test b.rar");
+    r = run({"test", "b.rar"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "OK   only.bin\n1 passed, 0 failed\n");
-    r = run("test -q b.rar");
+    r = run({"test", "-q", "b.rar"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
 }
@@ -189,23 +179,31 @@ TEST_F(MegadataTool, DamagedArchivesFailListAndTestWithAReason)
         for (const char* verb : {"list", "test"}) {
             if (c.file.size() == 20 && !std::strcmp(verb, "list"))
                 continue; // an empty archive lists as one
-            const Result r = run(std::string(verb) + " x.rar");
+            const Result r = run({verb, "x.rar"});
             EXPECT_EQ(r.status, 1) << c.what << ": " << verb;
             EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.what << ": " << verb << ": " << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
         }
-        const Result t = run("test x.rar");
+        const Result t = run({"test", "x.rar"});
         const size_t lastLine = t.out.size() < 2 ? std::string::npos : t.out.rfind('\n', t.out.size() - 2);
         const std::string last = lastLine == std::string::npos ? t.out : t.out.substr(lastLine + 1);
         EXPECT_EQ(last, c.summary) << c.what << ": " << t.out;
     }
 
-    // Input that cannot be walked (it needs to seek) is refused with a reason.
+    // Standard input is walked when it is a file; input that cannot be walked
+    // (it needs to seek) is refused with a reason.
     good.writeTo(path("a.rar"));
-    const Result piped = run("test /dev/stdin < a.rar; cat a.rar | " MEGADATA_PATH " list /dev/stdin");
+    test_support::RunOptions fromFile;
+    fromFile.inputFile = path("a.rar");
+    const Result redirected = run({"test", "/dev/stdin"}, fromFile);
+    EXPECT_EQ(redirected.status, 0) << redirected.err;
+    EXPECT_NE(redirected.out.find("3 passed, 0 failed\n"), std::string::npos) << redirected.out;
+    test_support::RunOptions fromPipe;
+    fromPipe.inputBytes = readTextFile(path("a.rar"));
+    const Result piped = run({"list", "/dev/stdin"}, fromPipe);
     EXPECT_EQ(piped.status, 1);
     EXPECT_NE(piped.err.find("megadata list: /dev/stdin: not a regular file"), std::string::npos) << piped.err;
-    EXPECT_EQ(run("test a.rar").status, 0);
+    EXPECT_EQ(run({"test", "a.rar"}).status, 0);
 }
 
 TEST_F(MegadataTool, ExtractWritesTheWholeTreeOrTheMembersNamed)
@@ -218,7 +216,7 @@ TEST_F(MegadataTool, ExtractWritesTheWholeTreeOrTheMembersNamed)
         .add(compressed("deep\\er\\leaf.txt", sampleText(500, 4), encoder, true))
         .writeTo(path("a.rar"));
 
-    Result r = run("extract a.rar -o out");
+    Result r = run({"extract", "a.rar", "-o", "out"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readTextFile(path("out/DATA/Story.TXT")), std::string(text.begin(), text.end()));
     EXPECT_EQ(readTextFile(path("out/3ds/torus.3ds")), "mesh bytes");
@@ -228,24 +226,24 @@ TEST_F(MegadataTool, ExtractWritesTheWholeTreeOrTheMembersNamed)
     // Nothing is overwritten without -f; one line per refusal, the rest goes on.
     writeFile(path("out/3ds/torus.3ds"), bytesOf("mine"));
     fs::remove(path("out/DATA/Story.TXT"));
-    r = run("extract a.rar -oout");
+    r = run({"extract", "a.rar", "-oout"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("3ds/torus.3ds: out/3ds/torus.3ds exists (-f overwrites it)\n"), std::string::npos) << r.err;
     EXPECT_EQ(readTextFile(path("out/3ds/torus.3ds")), "mine");
     EXPECT_EQ(readTextFile(path("out/DATA/Story.TXT")).size(), 70000u);
-    r = run("extract -f --output=out a.rar 3DS\\\\TORUS.3DS");
+    r = run({"extract", "-f", "--output=out", "a.rar", "3DS\\TORUS.3DS"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readTextFile(path("out/3ds/torus.3ds")), "mesh bytes");
 
     // Into the current folder by default; "-" is standard output.
-    EXPECT_EQ(run("extract a.rar data/story.txt -q").out, "");
+    EXPECT_EQ(run({"extract", "a.rar", "data/story.txt", "-q"}).out, "");
     EXPECT_EQ(readTextFile(path("DATA/Story.TXT")).size(), 70000u);
-    r = run("extract a.rar 3ds/torus.3ds deep/er/leaf.txt -o -");
+    r = run({"extract", "a.rar", "3ds/torus.3ds", "deep/er/leaf.txt", "-o", "-"});
     EXPECT_EQ(r.status, 0) << r.err;
     const Bytes leaf = sampleText(500, 4);
     EXPECT_EQ(r.out, "mesh bytes" + std::string(leaf.begin(), leaf.end()));
 
-    r = run("extract a.rar nothing.bin -o x");
+    r = run({"extract", "a.rar", "nothing.bin", "-o", "x"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("nothing.bin: no such member in a.rar"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(path("x")));
@@ -262,7 +260,7 @@ TEST_F(MegadataTool, ExtractRefusesNamesThatLeaveTheFolder)
     archive.add(stored("sub\\.\\last.txt", bytesOf("2"))).writeTo(path("a.rar"));
     fs::create_directories(path("in/out"));
 
-    const Result r = run("extract a.rar -o in/out");
+    const Result r = run({"extract", "a.rar", "-o", "in/out"});
     EXPECT_EQ(r.status, 1);
     for (const char* name : refused)
         EXPECT_NE(r.err.find(std::string("megadata extract: ") + name + ": refused: "), std::string::npos)
@@ -284,7 +282,10 @@ TEST_F(MegadataTool, ExtractLeavesNoPartialFileWhenAWriteFails)
     ArchiveBuilder().add(stored("small.txt", bytesOf("fits"))).add(stored("big.bin", sampleImage(200000, 1)))
         .writeTo(path("a.rar"));
     fs::create_directories(path("out"));
-    const Result r = run("extract a.rar -o out; true; ulimit -f 100; " MEGADATA_PATH " extract a.rar -f -o out");
+    ASSERT_EQ(run({"extract", "a.rar", "-o", "out"}).status, 0);
+    test_support::RunOptions limited;
+    limited.fileSizeLimit = 100 * 1024;
+    const Result r = run({"extract", "a.rar", "-f", "-o", "out"}, limited);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("big.bin: cannot write out/big.bin: File too large"), std::string::npos) << r.err;
     std::vector<std::string> names;
@@ -579,36 +580,38 @@ TEST_F(MegadataTool, HelpVersionAndWrongCalls)
 {
     ArchiveBuilder().add(stored("only.bin", bytesOf("1"))).writeTo(path("a.rar"));
     struct Case {
-        const char* args;
+        std::vector<std::string> args;
         int status;
         const char* inOut; // in stdout, or in stderr for a failure
     };
     const Case cases[] = {
-        {"--help", 0, "megadata list ARCHIVE"},
-        {"--version", 0, "megadata 1."},
-        {"list --help", 0, "usage: megadata list ARCHIVE"},
-        {"test --help", 0, "usage: megadata test ARCHIVE [-p[PASSWORD]] [-q]"},
-        {"extract --help", 0, "usage: megadata extract ARCHIVE [MEMBER...] [-o DIR] [-f]"},
-        {"list", 2, "give exactly one ARCHIVE"},
-        {"test a.rar b.rar", 2, "give exactly one ARCHIVE"},
-        {"extract", 2, "give an ARCHIVE"},
-        {"extract a.rar m -o", 2, "-o needs a value"},
-        {"test a.rar --bogus", 2, "unknown option --bogus"},
-        {"extract a.rar -qf", 2, "unknown option -qf"},
-        {"test a.rar -p ''", 2, "an empty password"},
-        {"test a.rar --password=", 2, "an empty password"},
-        // No terminal to ask on (setsid leaves the process without one).
-        {"test a.rar -p < /dev/null", 2, "no terminal to ask the password on"},
-        {"test -- a.rar", 0, "1 passed"},
+        {{"--help"}, 0, "megadata list ARCHIVE"},
+        {{"--version"}, 0, "megadata 1."},
+        {{"list", "--help"}, 0, "usage: megadata list ARCHIVE"},
+        {{"test", "--help"}, 0, "usage: megadata test ARCHIVE [-p[PASSWORD]] [-q]"},
+        {{"extract", "--help"}, 0, "usage: megadata extract ARCHIVE [MEMBER...] [-o DIR] [-f]"},
+        {{"list"}, 2, "give exactly one ARCHIVE"},
+        {{"test", "a.rar", "b.rar"}, 2, "give exactly one ARCHIVE"},
+        {{"extract"}, 2, "give an ARCHIVE"},
+        {{"extract", "a.rar", "m", "-o"}, 2, "-o needs a value"},
+        {{"test", "a.rar", "--bogus"}, 2, "unknown option --bogus"},
+        {{"extract", "a.rar", "-qf"}, 2, "unknown option -qf"},
+        {{"test", "a.rar", "-p", ""}, 2, "an empty password"},
+        {{"test", "a.rar", "--password="}, 2, "an empty password"},
+        // A session of its own has no terminal to ask on, and the input is /dev/null.
+        {{"test", "a.rar", "-p"}, 2, "no terminal to ask the password on"},
+        {{"test", "--", "a.rar"}, 0, "1 passed"},
     };
+    test_support::RunOptions noTerminal;
+    noTerminal.newSession = true;
     for (const Case& c : cases) {
-        const bool needsNoTerminal = std::strstr(c.args, "-p <") != nullptr;
-        Result r = run(needsNoTerminal ? std::string("--version >/dev/null; setsid -w ") + MEGADATA_PATH + " " + c.args : c.args);
-        EXPECT_EQ(r.status, c.status) << c.args;
+        const std::string args = test_support::describe(c.args);
+        Result r = run(c.args, noTerminal);
+        EXPECT_EQ(r.status, c.status) << args;
         const std::string& where = c.status == 0 ? r.out : r.err;
-        EXPECT_NE(where.find(c.inOut), std::string::npos) << c.args << "\n" << r.out << r.err;
+        EXPECT_NE(where.find(c.inOut), std::string::npos) << args << "\n" << r.out << r.err;
         if (c.status == 2) {
-            EXPECT_NE(r.err.find("--help"), std::string::npos) << c.args << ": " << r.err;
+            EXPECT_NE(r.err.find("--help"), std::string::npos) << args << ": " << r.err;
         }
     }
 }

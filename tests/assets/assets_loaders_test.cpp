@@ -16,14 +16,16 @@ namespace {
 const std::string kArchive = std::string(SHOW_RUN_DIR) + "/megadata.rar";
 
 // Standard error joins the output, so a failure shows what the tool said.
-test_support::CommandResult run(const std::string& command)
+test_support::CommandResult run(const std::vector<std::string>& argv)
 {
-    return test_support::runCommand(command + " 2>&1");
+    test_support::RunOptions options;
+    options.mergeStderr = true;
+    return test_support::runProgram(argv, options);
 }
 
 TEST(AssetArchiveTools, MegadataTestPassesOnTheShowArchive)
 {
-    test_support::CommandResult r = run(std::string("\"") + MEGADATA_PATH + "\" test \"" + kArchive + "\"");
+    test_support::CommandResult r = run({MEGADATA_PATH, "test", kArchive});
     EXPECT_EQ(r.status, 0) << r.out;
 }
 
@@ -49,7 +51,7 @@ TEST(AssetArchiveTools, EveryPictureLoadsThroughTheShowsTextureLoader)
 {
     for (const TextureCase& c : kTextures) {
         SCOPED_TRACE(c.member);
-        test_support::CommandResult r = run(std::string("\"") + INSPECT_PATH + "\" texture \"" + kArchive + "\" " + c.member);
+        test_support::CommandResult r = run({INSPECT_PATH, "texture", kArchive, c.member});
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(r.out.rfind(c.expected, 0), 0u) << r.out;
     }
@@ -75,9 +77,8 @@ TEST(AssetArchiveTools, EveryMeshObjectTheScenesAskForComesOutOfTheShowsReader)
 {
     for (const MeshCase& c : kMeshes) {
         SCOPED_TRACE(c.member);
-        std::string command = std::string("\"") + INSPECT_PATH + "\" mesh \"" + kArchive + "\" " + c.member;
-        for (const std::string& name : c.names)
-            command += " " + name;
+        std::vector<std::string> command = {INSPECT_PATH, "mesh", kArchive, c.member};
+        command.insert(command.end(), c.names.begin(), c.names.end());
         test_support::CommandResult r = run(command);
         EXPECT_EQ(r.status, 0) << r.out;
         std::istringstream lines(r.out);

@@ -421,8 +421,8 @@ TEST(Assetgen, ASecondRunMakesTheSameBytes)
 {
     const test_support::TempFolder folder;
     const fs::path again = folder.path();
-    const std::string cmd = std::string("\"") + ASSETGEN_PATH + "\" make \"" + again.string() + "\" > /dev/null";
-    ASSERT_EQ(test_support::runCommand(cmd).status, 0);
+    const test_support::CommandResult made = test_support::runProgram({ASSETGEN_PATH, "make", again.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
     auto listing = [](const fs::path& root) {
         std::vector<std::string> files;
         for (const auto& e : fs::recursive_directory_iterator(root))

@@ -29,7 +29,7 @@ fi
 . "$(dirname "$0")/e2e_lib.sh"
 
 cd "$rundir"
-SDL_AUDIODRIVER=dummy "$show" > e2e_$case.log 2>&1 &
+SDL_AUDIODRIVER=dummy "$show" > "e2e_$case.log" 2>&1 &
 pid=$!
 
 found=$(find_window Setup) || fail "no Setup dialog"
@@ -68,5 +68,5 @@ read -r window geometry <<<"$found"
 sleep 1
 press_until_gone "$window" Escape "$title"
 wait_exit Escape
-[ "$status" = 0 ] || { cat e2e_$case.log >&2; fail "exit status $status"; }
+[ "$status" = 0 ] || { cat "e2e_$case.log" >&2; fail "exit status $status"; }
 echo "ok: $title $geometry, Escape, exit status 0"

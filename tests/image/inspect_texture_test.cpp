@@ -19,8 +19,10 @@ namespace {
 test_support::CommandResult inspect(const std::string& archive, const std::string& member)
 {
     // The tool's GL driver keeps allocations to the end, which a sanitizer build's leak check would count.
-    return test_support::runCommand("ASAN_OPTIONS=detect_leaks=0 timeout 60 " + std::string(INSPECT_PATH) + " texture '" +
-                                    archive + "' '" + member + "' 2>/dev/null");
+    // A read that blocks (a FIFO for the archive) ends the run instead of the suite.
+    test_support::RunOptions options;
+    options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    return test_support::runProgram({"timeout", "60", INSPECT_PATH, "texture", archive, member}, options);
 }
 
 TEST(Sha256, KnownDigests)

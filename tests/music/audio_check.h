@@ -38,10 +38,19 @@ inline long firstMismatch(const std::vector<int16_t>& decoded, size_t decodedSta
     return -1;
 }
 
+// The samples as far as the file reached when the read began: the disk driver
+// may still be writing it, faster than a slow (sanitized, busy) reader reads,
+// and reading on to its end would then never end.
 inline std::vector<int16_t> readSamples(const std::filesystem::path& path)
 {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return {};
     std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<char> bytes(static_cast<size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
     std::vector<int16_t> samples(bytes.size() / 2);
     for (size_t i = 0; i < samples.size(); ++i) // the disk driver writes the device format: 16-bit little-endian
         samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);

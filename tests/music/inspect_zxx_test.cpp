@@ -10,9 +10,10 @@
 
 namespace {
 
-test_support::CommandResult inspect(const std::string& args)
+test_support::CommandResult inspect(std::vector<std::string> args)
 {
-    return test_support::runCommand(std::string(INSPECT_PATH) + " zxx " + args + " 2>/dev/null");
+    args.insert(args.begin(), {INSPECT_PATH, "zxx"});
+    return test_support::runProgram(args);
 }
 
 TEST(InspectZxx, ListsEveryZCommandAsItsRowStarts)
@@ -27,7 +28,7 @@ TEST(InspectZxx, ListsEveryZCommandAsItsRowStarts)
     song.cell(1, 7, 1, 8) = {0, 0, 0, 35, 0x03};
     const auto path = audiocheck::tempPath("inspect.xm");
     audiocheck::writeFile(path, testxm::build(song));
-    const test_support::CommandResult run = inspect(path.string());
+    const test_support::CommandResult run = inspect({path.string()});
     std::filesystem::remove(path);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "120 0 0 2 1 64\n"
@@ -72,14 +73,14 @@ TEST(InspectZxx, RefusesWhatItCannotList)
     old.version = 0x0102;
     const auto oldPath = audiocheck::tempPath("old.xm");
     audiocheck::writeFile(oldPath, testxm::build(old));
-    EXPECT_EQ(inspect(text.string()).status, 1);
-    EXPECT_EQ(inspect(oldPath.string()).status, 1);
-    EXPECT_EQ(inspect(audiocheck::tempPath("missing.xm").string()).status, 1);
-    EXPECT_EQ(inspect("").status, 2);
-    EXPECT_EQ(inspect("a.xm b.xm").status, 2);
+    EXPECT_EQ(inspect({text.string()}).status, 1);
+    EXPECT_EQ(inspect({oldPath.string()}).status, 1);
+    EXPECT_EQ(inspect({audiocheck::tempPath("missing.xm").string()}).status, 1);
+    EXPECT_EQ(inspect({}).status, 2);
+    EXPECT_EQ(inspect({"a.xm", "b.xm"}).status, 2);
     // Not a file at all: refused with a reason, not an abort.
-    EXPECT_EQ(inspect(audiocheck::tempPath("").string()).status, 1);
-    EXPECT_EQ(inspect("/dev/zero").status, 1);
+    EXPECT_EQ(inspect({audiocheck::tempPath("").string()}).status, 1);
+    EXPECT_EQ(inspect({"/dev/zero"}).status, 1);
     std::filesystem::remove(text);
     std::filesystem::remove(oldPath);
 }

@@ -3,46 +3,32 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
 
 #include "tests/packer/pack_modes.h"
 #include "tests/packer/test_corpus.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-
-CommandResult run(const std::string& command)
+// Standard error joins the output, so a failure shows all the reader said.
+test_support::CommandResult run(const std::vector<std::string>& argv)
 {
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    test_support::RunOptions options;
+    options.mergeStderr = true;
+    return test_support::runProgram(argv, options);
 }
-
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 class LsarCheck : public testing::TestWithParam<PackMode> {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_EQ(run("command -v lsar").status, 0) << "lsar is missing: install Debian's unar package (make deps)";
+        ASSERT_FALSE(test_support::findProgram("lsar").empty())
+            << "lsar is missing: install Debian's unar package (make deps)";
     }
 };
 
@@ -61,18 +47,22 @@ TEST_P(LsarCheck, ListsAndTestsEveryMember)
     }
 
     // Enciphered modes too: lsar deciphers with the password and checks every CRC.
-    const std::string archive = quoted(packed.archive.string());
-    const std::string password =
-        mode.settings.password.empty() ? std::string() : "-p " + quoted(mode.settings.password) + " ";
-    const CommandResult test = run("lsar -t " + password + archive);
-    EXPECT_EQ(test.status, 0) << test.output;
-    EXPECT_NE(test.output.find(std::to_string(corpus.size()) + " passed, 0 failed."), std::string::npos)
-        << test.output;
+    std::vector<std::string> password;
+    if (!mode.settings.password.empty())
+        password = {"-p", mode.settings.password};
+    auto lsar = [&](const char* option) {
+        std::vector<std::string> argv = {"lsar", option};
+        argv.insert(argv.end(), password.begin(), password.end());
+        argv.push_back(packed.archive.string());
+        return run(argv);
+    };
+    const test_support::CommandResult test = lsar("-t");
+    EXPECT_EQ(test.status, 0) << test.out;
+    EXPECT_NE(test.out.find(std::to_string(corpus.size()) + " passed, 0 failed."), std::string::npos) << test.out;
     // Sizes as lsar reads them from the headers.
-    const CommandResult listing = run("lsar -j " + password + archive);
+    const test_support::CommandResult listing = lsar("-j");
     for (const CorpusFile& file : corpus)
-        EXPECT_NE(listing.output.find("\"XADFileSize\": " + std::to_string(file.bytes.size()) + ","),
-                  std::string::npos)
+        EXPECT_NE(listing.out.find("\"XADFileSize\": " + std::to_string(file.bytes.size()) + ","), std::string::npos)
             << file.name;
 }
 
@@ -97,16 +87,17 @@ TEST(LsarCheckSolid, ModeChangesAcrossMembers)
     EXPECT_FALSE(packed.members[3].stored); // solid streams store nothing
     EXPECT_EQ(packed.members[3].flags & archive_format::kMemberSolid, archive_format::kMemberSolid);
     EXPECT_TRUE(packed.members[4].audio);
-    const CommandResult test = run("lsar -t " + quoted(packed.archive.string()));
-    EXPECT_EQ(test.status, 0) << test.output;
-    EXPECT_NE(test.output.find("7 passed, 0 failed."), std::string::npos) << test.output;
+    const test_support::CommandResult test = run({"lsar", "-t", packed.archive.string()});
+    EXPECT_EQ(test.status, 0) << test.out;
+    EXPECT_NE(test.out.find("7 passed, 0 failed."), std::string::npos) << test.out;
 }
 
 // unar extracts what the packer wrote into the same tree, folders and all:
 // names stored with the wrong separator come out as flat files.
 TEST(UnarCheck, ExtractsTheTreeWithItsFolders)
 {
-    ASSERT_EQ(run("command -v unar").status, 0) << "unar is missing: install Debian's unar package (make deps)";
+    ASSERT_FALSE(test_support::findProgram("unar").empty())
+        << "unar is missing: install Debian's unar package (make deps)";
     const fs::path dir = freshTestDir("unar_tree");
     std::vector<CorpusFile> corpus = makeCorpus();
     corpus.push_back({"deep/er/still/leaf.txt", makeText(500, 9)});
@@ -114,8 +105,9 @@ TEST(UnarCheck, ExtractsTheTreeWithItsFolders)
     PackSettings settings;
     settings.solid = true;
     const PackedCorpus packed = packFolder(dir / "in", dir / "out.rar", settings);
-    const CommandResult unar = run("unar -q -D -o " + quoted((dir / "out").string()) + " " + quoted(packed.archive.string()));
-    ASSERT_EQ(unar.status, 0) << unar.output;
+    const test_support::CommandResult unar =
+        run({"unar", "-q", "-D", "-o", (dir / "out").string(), packed.archive.string()});
+    ASSERT_EQ(unar.status, 0) << unar.out;
 
     auto tree = [](const fs::path& root) {
         std::map<std::string, std::string> entries; // relative path -> bytes, or "<dir>"

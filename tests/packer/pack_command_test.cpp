@@ -23,33 +23,19 @@
 
 #include "archive/member_names.h"
 #include "tests/packer/test_corpus.h"
+#include "tests/support/test_support.h"
 #include "tools/rar_writer/pack_job.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = test_support::CommandResult;
 
-Result megadata(const std::string& args, const fs::path& dir)
+Result megadata(std::vector<std::string> args, const test_support::RunOptions& options = {})
 {
-    const fs::path errFile = dir / "stderr.txt";
-    Result r;
-    FILE* pipe = popen((std::string(MEGADATA_PATH) + " " + args + " 2>'" + errFile.string() + "'").c_str(), "r");
-    if (!pipe)
-        return r;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        r.out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errFile);
-    r.err.assign(std::istreambuf_iterator<char>(in), {});
-    return r;
+    args.insert(args.begin(), MEGADATA_PATH);
+    return test_support::runProgram(args, options);
 }
 
 std::vector<uint8_t> readFile(const fs::path& path)
@@ -60,11 +46,10 @@ std::vector<uint8_t> readFile(const fs::path& path)
 
 TEST(PackCommand, HelpDescribesTheVerb)
 {
-    const fs::path dir = freshTestDir("cmd_help");
-    const Result top = megadata("--help", dir);
+    const Result top = megadata({"--help"});
     EXPECT_EQ(top.status, 0);
     EXPECT_NE(top.out.find("megadata pack -o ARCHIVE"), std::string::npos) << top.out;
-    const Result verb = megadata("pack --help", dir);
+    const Result verb = megadata({"pack", "--help"});
     EXPECT_EQ(verb.status, 0);
     for (const char* option : {"-o ARCHIVE", "--solid", "--store", "-p PASSWORD", "-m LEVEL"})
         EXPECT_NE(verb.out.find(option), std::string::npos) << option;
@@ -76,28 +61,28 @@ TEST(PackCommand, RefusesBadArgumentsWithoutTouchingTheArchive)
     writeCorpus(dir / "a", {{"Same.txt", makeText(100, 1)}});
     writeCorpus(dir / "b", {{"same.TXT", makeText(100, 2)}, {"x/y.bin", {1, 2, 3}}});
     std::ofstream(dir / "old.rar") << "previous archive";
-    const std::string out = " -o '" + (dir / "old.rar").string() + "' ";
+    const std::string out = (dir / "old.rar").string(), a = (dir / "a").string();
     struct Case {
-        std::string args;
+        std::vector<std::string> args;
         int status;
         const char* message;
     };
     const Case cases[] = {
-        {"pack '" + (dir / "a").string() + "'", 2, "no archive given"},
-        {"pack" + out, 2, "no folder or file"},
-        {"pack -m 9" + out + "'" + (dir / "a").string() + "'", 2, "level from 0 to 5"},
-        {"pack --fast" + out + "'" + (dir / "a").string() + "'", 2, "unknown option --fast"},
-        {"pack" + out + "'" + (dir / "missing").string() + "'", 1, "cannot find"},
-        {"pack" + out + "'" + (dir / "a").string() + "' '" + (dir / "b").string() + "'", 1,
-         "would be the same member"},
-        {"pack -p " + std::string(256, 'p') + out + "'" + (dir / "a").string() + "'", 2, "longer than 255"},
-        {"frobnicate", 2, "unknown verb"},
+        {{"pack", a}, 2, "no archive given"},
+        {{"pack", "-o", out}, 2, "no folder or file"},
+        {{"pack", "-m", "9", "-o", out, a}, 2, "level from 0 to 5"},
+        {{"pack", "--fast", "-o", out, a}, 2, "unknown option --fast"},
+        {{"pack", "-o", out, (dir / "missing").string()}, 1, "cannot find"},
+        {{"pack", "-o", out, a, (dir / "b").string()}, 1, "would be the same member"},
+        {{"pack", "-p", std::string(256, 'p'), "-o", out, a}, 2, "longer than 255"},
+        {{"frobnicate"}, 2, "unknown verb"},
     };
     for (const Case& c : cases) {
-        const Result r = megadata(c.args, dir);
-        EXPECT_EQ(r.status, c.status) << c.args;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
-        EXPECT_EQ(readFile(dir / "old.rar").size(), 16u) << c.args;
+        const std::string args = test_support::describe(c.args);
+        const Result r = megadata(c.args);
+        EXPECT_EQ(r.status, c.status) << args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << args << "\n" << r.err;
+        EXPECT_EQ(readFile(dir / "old.rar").size(), 16u) << args;
     }
 }
 
@@ -109,9 +94,13 @@ TEST(PackCommand, WritesTheSameArchiveEveryTimeAndSumsItUp)
     writeCorpus(dir / "root", files);
     // The archive lands inside the folder being packed: it must not pack itself.
     const fs::path archive = dir / "root" / "out.rar";
-    const Result first = megadata("pack --solid -o '" + archive.string() + "' '" + (dir / "root").string() + "'", dir);
+    const std::vector<std::string> pack = {"pack", "--solid", "-o", archive.string(), (dir / "root").string()};
+    const Result first = megadata(pack);
     ASSERT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(first.err, ""); // short packs show no progress
+    // No warning; progress lines come only once a pack has run for a second,
+    // which a busy machine can make of this one.
+    EXPECT_TRUE(std::regex_match(first.err, std::regex(R"((megadata pack: \d of 4 files, [0-9.]+ of [0-9.]+ MiB\n)*)")))
+        << first.err;
     const std::vector<uint8_t> bytes = readFile(archive);
 
     const std::regex summary(R"(megadata pack: .*out\.rar: 4 files, (\d+) bytes in, (\d+) bytes out \((\d+\.\d)%\), \d+\.\d\d s\n)");
@@ -124,7 +113,7 @@ TEST(PackCommand, WritesTheSameArchiveEveryTimeAndSumsItUp)
     EXPECT_EQ(std::stoull(m[2]), bytes.size());
     EXPECT_LT(bytes.size(), in / 2);
 
-    const Result second = megadata("pack --solid -o '" + archive.string() + "' '" + (dir / "root").string() + "'", dir);
+    const Result second = megadata(pack);
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_TRUE(readFile(archive) == bytes);
     EXPECT_FALSE(fs::exists(dir / "root" / "out.rar.part"));
@@ -143,7 +132,7 @@ TEST(PackCommand, VerboseNamesHowEachMemberWentIn)
     const fs::path dir = freshTestDir("cmd_verbose");
     writeCorpus(dir / "root", {{"pic.tga", makeTga(64, 64, 4, 2)}, {"noise.jpg", makeJpegLike(3000, 1)},
                                {"words.txt", makeText(5000, 1)}});
-    const Result r = megadata("pack -v -o '" + (dir / "x.rar").string() + "' '" + (dir / "root").string() + "'", dir);
+    const Result r = megadata({"pack", "-v", "-o", (dir / "x.rar").string(), (dir / "root").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(3000 +3000  stored  noise\.jpg)"))) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(audio 4  pic\.tga)"))) << r.out;
@@ -169,12 +158,14 @@ TEST(PackCommand, SymbolicLinks)
     };
     const Case cases[] = {
         {"", {"lib\\libx.so.1", "lib\\sub\\a.txt"}, 4},
-        {"--follow-links ", {"lib\\libx.so", "lib\\libx.so.1", "lib\\sub\\a.txt"}, 3},
+        {"--follow-links", {"lib\\libx.so", "lib\\libx.so.1", "lib\\sub\\a.txt"}, 3},
     };
     for (const Case& c : cases) {
         const fs::path archive = dir / "out.rar";
-        const Result r =
-            megadata(std::string("pack ") + c.options + "-o '" + archive.string() + "' '" + (dir / "root").string() + "'", dir);
+        std::vector<std::string> args = {"pack", "-o", archive.string(), (dir / "root").string()};
+        if (*c.options)
+            args.insert(args.begin() + 1, c.options);
+        const Result r = megadata(args);
         ASSERT_EQ(r.status, 0) << c.options << r.err;
         EXPECT_EQ(size_t(std::count(r.err.begin(), r.err.end(), '\n')), c.skipped) << c.options << r.err;
         EXPECT_NE(r.err.find(c.skipped == 4 ? "libx.so: links are packed only with --follow-links"
@@ -182,7 +173,7 @@ TEST(PackCommand, SymbolicLinks)
                   std::string::npos)
             << r.err;
         EXPECT_NE(r.out.find(", " + std::to_string(c.skipped) + " links skipped\n"), std::string::npos) << r.out;
-        const Result list = megadata("list '" + archive.string() + "'", dir);
+        const Result list = megadata({"list", archive.string()});
         std::vector<std::string> names;
         std::istringstream lines(list.out);
         for (std::string line; std::getline(lines, line);)
@@ -190,7 +181,7 @@ TEST(PackCommand, SymbolicLinks)
                 names.push_back(line.substr(line.rfind("  ") + 2));
         EXPECT_EQ(names, c.members) << c.options << list.out;
         EXPECT_EQ(list.out.find("secret"), std::string::npos);
-        EXPECT_EQ(megadata("test -q '" + archive.string() + "'", dir).status, 0);
+        EXPECT_EQ(megadata({"test", "-q", archive.string()}).status, 0);
     }
 }
 
@@ -198,36 +189,41 @@ TEST(PackCommand, OptionFormsAndPasswords)
 {
     const fs::path dir = freshTestDir("cmd_forms");
     writeCorpus(dir / "root", {{"a.txt", makeText(5000, 1)}});
-    const std::string root = " '" + (dir / "root").string() + "'";
+    const std::string root = (dir / "root").string();
     const std::string out = (dir / "x.rar").string();
     struct Case {
-        std::string args;
+        std::vector<std::string> args;
         int status;
         const char* inErr;
     };
     const Case cases[] = {
-        {"pack -m5 -o'" + out + "'" + root, 0, ""},
-        {"pack --level=1 --output='" + out + "'" + root, 0, ""},
-        {"pack --output '" + out + "' -pSecret" + root, 0, ""},
-        {"pack -q -o '" + out + "'" + root, 0, ""},
-        {"pack -o -" + root, 2, "standard output) is not taken"},
-        {"pack -p '' -o '" + out + "'" + root, 2, "an empty password"},
-        {"pack -o '" + out + "'" + root + " -p < /dev/null", 2, "no terminal to ask the password on"},
-        {"pack --solid=yes -o '" + out + "'" + root, 2, "--solid takes no value"},
+        {{"pack", "-m5", "-o" + out, root}, 0, ""},
+        {{"pack", "--level=1", "--output=" + out, root}, 0, ""},
+        {{"pack", "--output", out, "-pSecret", root}, 0, ""},
+        {{"pack", "-q", "-o", out, root}, 0, ""},
+        {{"pack", "-o", "-", root}, 2, "standard output) is not taken"},
+        {{"pack", "-p", "", "-o", out, root}, 2, "an empty password"},
+        {{"pack", "-o", out, root, "-p"}, 2, "no terminal to ask the password on"},
+        {{"pack", "--solid=yes", "-o", out, root}, 2, "--solid takes no value"},
     };
+    // A session of its own: no terminal for a password prompt to open. Run in
+    // the test folder, where a "-" taken as a name would land.
+    test_support::RunOptions options;
+    options.newSession = true;
+    options.workingDir = dir;
     for (const Case& c : cases) {
+        const std::string args = test_support::describe(c.args);
         fs::remove(out);
-        // setsid: no terminal for a password prompt to open.
-        const Result r = megadata("--version >/dev/null; setsid -w " + std::string(MEGADATA_PATH) + " " + c.args, dir);
-        EXPECT_EQ(r.status, c.status) << c.args << r.err;
-        EXPECT_NE(r.err.find(c.inErr), std::string::npos) << c.args << r.err;
-        EXPECT_EQ(fs::exists(out), c.status == 0) << c.args;
-        EXPECT_FALSE(fs::exists(dir / "-")) << c.args;
+        const Result r = megadata(c.args, options);
+        EXPECT_EQ(r.status, c.status) << args << r.err;
+        EXPECT_NE(r.err.find(c.inErr), std::string::npos) << args << r.err;
+        EXPECT_EQ(fs::exists(out), c.status == 0) << args;
+        EXPECT_FALSE(fs::exists(dir / "-")) << args;
     }
-    EXPECT_EQ(megadata("pack -q -o '" + out + "'" + root, dir).out, "");
-    EXPECT_EQ(megadata("test '" + out + "' -pSecret", dir).status, 0);
-    megadata("pack -pSecret -o '" + out + "'" + root, dir);
-    EXPECT_NE(megadata("test '" + out + "' --password=wrong", dir).out.find("FAIL a.txt: wrong password or damaged data"),
+    EXPECT_EQ(megadata({"pack", "-q", "-o", out, root}).out, "");
+    EXPECT_EQ(megadata({"test", out, "-pSecret"}).status, 0);
+    ASSERT_EQ(megadata({"pack", "-pSecret", "-o", out, root}).status, 0);
+    EXPECT_NE(megadata({"test", out, "--password=wrong"}).out.find("FAIL a.txt: wrong password or damaged data"),
               std::string::npos);
 }
 
@@ -254,7 +250,7 @@ TEST(PackCommand, RefusesNamesExtractWouldNotGiveBack)
     writeCorpus(dir / "root", {{"back\\slash.txt", makeText(10, 1)}, {"C:drive.txt", makeText(10, 2)},
                                {"sub/a:b.txt", makeText(10, 3)}, {"sub/C:deep.txt", makeText(10, 4)},
                                {"fine.txt", makeText(10, 5)}});
-    const Result r = megadata("pack -o '" + (dir / "x.rar").string() + "' '" + (dir / "root").string() + "'", dir);
+    const Result r = megadata({"pack", "-o", (dir / "x.rar").string(), (dir / "root").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lineCount(r.err), 2u) << r.err;
     EXPECT_NE(r.err.find("root/back\\slash.txt: its name holds a '\\', which extract reads as a folder separator\n"),
@@ -309,17 +305,17 @@ TEST(PackCommand, WhatPackWritesExtractGivesBackAsTheSameTree)
                 refused.push_back(name);
         }
         writeCorpus(dir / "root", files);
-        const std::string pack = "pack -o '" + (dir / "x.rar").string() + "' '" + (dir / "root").string() + "'";
-        Result r = megadata(pack, dir);
+        const std::vector<std::string> pack = {"pack", "-o", (dir / "x.rar").string(), (dir / "root").string()};
+        Result r = megadata(pack);
         if (!refused.empty()) {
             EXPECT_EQ(r.status, 1) << seed;
             EXPECT_EQ(lineCount(r.err), refused.size()) << seed << r.err;
             for (const std::string& name : refused)
                 fs::remove(dir / "root" / name);
-            r = megadata(pack, dir);
+            r = megadata(pack);
         }
         ASSERT_EQ(r.status, 0) << seed << r.err;
-        r = megadata("extract -q '" + (dir / "x.rar").string() + "' -o '" + (dir / "out").string() + "'", dir);
+        r = megadata({"extract", "-q", (dir / "x.rar").string(), "-o", (dir / "out").string()});
         EXPECT_EQ(r.status, 0) << seed << r.err;
         EXPECT_TRUE(treeOf(dir / "root") == treeOf(dir / "out")) << "seed " << seed;
         EXPECT_EQ(treeOf(dir / "root").size() + refused.size(), files.size()) << seed;
@@ -340,7 +336,7 @@ TEST(PackCommand, SkipsSpecialFilesWithAWarningEach)
     ASSERT_LT(socketPath.size(), sizeof address.sun_path);
     std::strcpy(address.sun_path, socketPath.c_str());
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const Result r = megadata("pack -o '" + (dir / "x.rar").string() + "' '" + (dir / "root").string() + "'", dir);
+    const Result r = megadata({"pack", "-o", (dir / "x.rar").string(), (dir / "root").string()});
     ::close(sock);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lineCount(r.err), 2u) << r.err;
@@ -355,10 +351,10 @@ TEST(PackCommand, NeverPacksItsOwnArchiveOrItsTemporaryFile)
 {
     const fs::path dir = freshTestDir("cmd_stale_part");
     writeCorpus(dir / "root", {{"a.txt", makeText(1000, 1)}, {"out.rar.part", makeText(3000, 2)}});
-    const Result r = megadata("pack -o '" + (dir / "root/out.rar").string() + "' '" + (dir / "root").string() + "'", dir);
+    const Result r = megadata({"pack", "-o", (dir / "root/out.rar").string(), (dir / "root").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(": 1 files, 1000 bytes in"), std::string::npos) << r.out;
-    EXPECT_EQ(megadata("list '" + (dir / "root/out.rar").string() + "'", dir).out.find(".part"), std::string::npos);
+    EXPECT_EQ(megadata({"list", (dir / "root/out.rar").string()}).out.find(".part"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "root/out.rar.part"));
 }
 

@@ -27,6 +27,11 @@
 
 namespace {
 
+// The paths the build compiled in, as the file services take them.
+const std::string kMusicMp3 = test_support::compiledPath(MUSIC_MP3);
+const std::string kSoundFixtures = test_support::compiledPath(SOUND_FIXTURES);
+const std::string kMp3CorpusDir = test_support::compiledPath(MP3_CORPUS_DIR);
+
 constexpr int kRate = 44100;
 
 std::vector<int16_t> readPcm(const std::string& path)
@@ -149,8 +154,8 @@ TEST(Mp3FrameIndex, TrimsByTheTagsDelayPaddingAndFrameCount)
     EXPECT_EQ(index.keepSamples(), 0);
 
     // The show's music: its tag counts every audio frame found.
-    const auto music = test_support::readFileBytes(MUSIC_MP3);
-    ASSERT_FALSE(music.empty()) << MUSIC_MP3;
+    const auto music = test_support::readFileBytes(kMusicMp3);
+    ASSERT_FALSE(music.empty()) << kMusicMp3;
     ASSERT_TRUE(platform::indexMp3Frames(music.data(), music.size(), index));
     EXPECT_EQ(index.tagFrames, static_cast<int64_t>(index.frames.size()));
     EXPECT_EQ(index.format.sampleRate, kRate);
@@ -158,7 +163,7 @@ TEST(Mp3FrameIndex, TrimsByTheTagsDelayPaddingAndFrameCount)
 
 // ---- MP3 streams ---------------------------------------------------------
 
-std::string fixture(const char* name) { return std::string(SOUND_FIXTURES) + "/" + name; }
+std::string fixture(const char* name) { return kSoundFixtures + "/" + name; }
 
 TEST(Mp3Stream, LoopsFromTheFirstSampleWithNoGap)
 {
@@ -205,7 +210,7 @@ TEST(Mp3Stream, WithoutLoopingItEndsAfterTheLastSample)
 // samples, the seam has no gap, and the samples are the Linux decoder's.
 TEST(Mp3Stream, TheShowsMusicLoopsAtTheTagsLengthLikeTheLinuxDecoder)
 {
-    const auto music = test_support::readFileBytes(MUSIC_MP3);
+    const auto music = test_support::readFileBytes(kMusicMp3);
     platform::Mp3FrameIndex index;
     ASSERT_TRUE(platform::indexMp3Frames(music.data(), music.size(), index));
     const auto pass = static_cast<size_t>(index.keepSamples());
@@ -284,7 +289,7 @@ TEST(Mp3Stream, RefusesBytesWithoutMp3Frames)
 // with noise after its first frames (it loops what decodes).
 TEST(Mp3Stream, DamagedDataEndsOrLoopsWhatDecodesWithoutHanging)
 {
-    const std::string corpus = MP3_CORPUS_DIR;
+    const std::string corpus = kMp3CorpusDir;
     struct Input {
         std::string name;
         std::vector<uint8_t> bytes;
@@ -298,7 +303,7 @@ TEST(Mp3Stream, DamagedDataEndsOrLoopsWhatDecodesWithoutHanging)
         ASSERT_FALSE(inputs.back().bytes.empty()) << name;
     }
     inputs.push_back({"a tag that trims everything", join({tagFrame(1, 4095, 4095), frame(), frame()}), Input::Ends});
-    auto noisy = test_support::readFileBytes(MUSIC_MP3);
+    auto noisy = test_support::readFileBytes(kMusicMp3);
     noisy.resize(20000);
     std::mt19937 random(3);
     for (size_t i = 5000; i < noisy.size(); ++i)
@@ -366,7 +371,7 @@ TEST_F(Win32Sound, PlaysAStreamThroughTheDeviceOrSilently)
     EXPECT_EQ(channel, 0) << "the output never took the stream to its end";
 
     // The show's music, looping, as the music player starts it; then close and start again.
-    const auto music = test_support::readFileBytes(MUSIC_MP3);
+    const auto music = test_support::readFileBytes(kMusicMp3);
     platform::SoundStream* show = sound.openStream(test_support::shareBytes(music), music.size(), platform::StreamLoop::Normal);
     ASSERT_TRUE(show);
     EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, show), 1);

@@ -2,6 +2,8 @@
 // Frames into an MP4 through the ffmpeg program: raw RGB frames go down a pipe,
 // ffmpeg encodes them (H.264, yuv420p) and muxes the music from the matching offset.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -22,5 +24,9 @@ public:
     ~VideoPipe();
 
 private:
-    std::FILE* pipe_ = nullptr;
+    // Waits for the process; its wait status, or -1.
+    static int reap(pid_t pid);
+
+    std::FILE* pipe_ = nullptr; // ffmpeg's standard input
+    pid_t pid_ = -1;
 };
