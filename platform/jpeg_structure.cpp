@@ -16,6 +16,29 @@ bool isFrameHeader(uint8_t marker)
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+// The marker at pos: one or more 0xFF fill bytes, then its code; pos moves past the code.
+bool readMarker(const uint8_t* data, size_t size, size_t& pos, uint8_t& marker)
+{
+    if (pos >= size || data[pos] != 0xFF)
+        return false;
+    while (pos < size && data[pos] == 0xFF)
+        ++pos;
+    if (pos >= size)
+        return false;
+    marker = data[pos++];
+    return true;
+}
+
+// The length of the segment whose length field is at pos (it counts its own
+// two bytes), when the data holds all of it.
+bool readSegmentLength(const uint8_t* data, size_t size, size_t pos, size_t& length)
+{
+    if (size - pos < 2)
+        return false;
+    length = (size_t{data[pos]} << 8) | data[pos + 1];
+    return length >= 2 && length <= size - pos;
+}
+
 } // namespace
 
 bool readJpegFrameSize(const uint8_t* data, size_t size, JpegFrameSize& frame)
@@ -25,19 +48,13 @@ bool readJpegFrameSize(const uint8_t* data, size_t size, JpegFrameSize& frame)
         return false;
     size_t pos = 2;
     while (true) {
-        if (pos >= size || data[pos] != 0xFF)
+        uint8_t marker = 0;
+        if (!readMarker(data, size, pos, marker))
             return false;
-        while (pos < size && data[pos] == 0xFF)
-            ++pos;
-        if (pos >= size)
-            return false;
-        const uint8_t marker = data[pos++];
         if (marker == 0xD9 || marker == 0xDA || marker == 0x00 || marker == 0xD8 || isStandalone(marker))
             return false; // the end, a scan, or a marker that has no place here
-        if (size - pos < 2)
-            return false;
-        const size_t length = (size_t{data[pos]} << 8) | data[pos + 1];
-        if (length < 2 || length > size - pos)
+        size_t length = 0;
+        if (!readSegmentLength(data, size, pos, length))
             return false;
         if (isFrameHeader(marker)) {
             // Length, precision, height, width, component count.
@@ -60,22 +77,15 @@ bool jpegStructureIsWhole(const uint8_t* data, size_t size)
     bool sawFrame = false;
     bool sawScan = false;
     while (true) {
-        // A marker: one or more 0xFF fill bytes, then the code.
-        if (pos >= size || data[pos] != 0xFF)
+        uint8_t marker = 0;
+        if (!readMarker(data, size, pos, marker))
             return false;
-        while (pos < size && data[pos] == 0xFF)
-            ++pos;
-        if (pos >= size)
-            return false;
-        const uint8_t marker = data[pos++];
         if (marker == 0xD9) // EOI
             return sawScan;
         if (marker == 0x00 || marker == 0xD8 || isStandalone(marker))
             return false; // not expected between segments
-        if (size - pos < 2)
-            return false;
-        const size_t length = (size_t{data[pos]} << 8) | data[pos + 1];
-        if (length < 2 || length > size - pos)
+        size_t length = 0;
+        if (!readSegmentLength(data, size, pos, length))
             return false;
         pos += length;
         if (isFrameHeader(marker)) {

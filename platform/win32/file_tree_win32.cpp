@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/system_error_text.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -17,20 +19,7 @@ namespace platform {
 
 namespace {
 
-std::string systemText(DWORD error)
-{
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string result = length && text ? std::string(text, length) : "error " + std::to_string(error);
-    if (text)
-        LocalFree(text);
-    while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' ' ||
-                               result.back() == '.'))
-        result.pop_back();
-    return result;
-}
+using win32::systemErrorText;
 
 // The console control handler runs on a thread of its own.
 std::mutex removalLock;
@@ -87,13 +76,13 @@ bool readListedFile(const char* path, const FileIdentity& listed, std::vector<ui
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        reason = systemText(GetLastError());
+        reason = systemErrorText(GetLastError());
         return false;
     }
     BY_HANDLE_FILE_INFORMATION info;
     bool ok = GetFileInformationByHandle(file, &info);
     if (!ok)
-        reason = systemText(GetLastError());
+        reason = systemErrorText(GetLastError());
     else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         reason = "is a symbolic link", ok = false;
     else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(file) != FILE_TYPE_DISK)
@@ -111,7 +100,7 @@ bool readListedFile(const char* path, const FileIdentity& listed, std::vector<ui
             DWORD got = 0;
             const DWORD chunk = DWORD(std::min<size_t>(bytes.size() - done, size_t(1) << 30));
             if (!ReadFile(file, bytes.data() + done, chunk, &got, nullptr)) {
-                reason = systemText(GetLastError());
+                reason = systemErrorText(GetLastError());
                 ok = false;
                 break;
             }
@@ -149,13 +138,13 @@ struct OutputTree::State {
             DWORD attributes = attributesOf(path);
             if (attributes == INVALID_FILE_ATTRIBUTES && make) {
                 if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-                    problem = {Problem::Failed, i + 1, systemText(GetLastError())};
+                    problem = {Problem::Failed, i + 1, systemErrorText(GetLastError())};
                     return false;
                 }
                 attributes = attributesOf(path);
             }
             if (attributes == INVALID_FILE_ATTRIBUTES) {
-                problem = {Problem::Failed, i + 1, systemText(GetLastError())};
+                problem = {Problem::Failed, i + 1, systemErrorText(GetLastError())};
                 return false;
             }
             if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -189,7 +178,7 @@ bool OutputTree::open(const std::string& dir, std::string& error)
     }
     const DWORD attributes = attributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        error = attributes == INVALID_FILE_ATTRIBUTES ? systemText(GetLastError()) : "a file is in the way";
+        error = attributes == INVALID_FILE_ATTRIBUTES ? systemErrorText(GetLastError()) : "a file is in the way";
         return false;
     }
     state_->root = path;
@@ -231,7 +220,7 @@ bool OutputTree::writeFile(const std::vector<std::string>& parts, const uint8_t*
             break;
     }
     if (file == INVALID_HANDLE_VALUE) {
-        problem = {Problem::Failed, parts.size() - 1, systemText(GetLastError())};
+        problem = {Problem::Failed, parts.size() - 1, systemErrorText(GetLastError())};
         return false;
     }
     setRemoval(temporary);
@@ -252,7 +241,7 @@ bool OutputTree::writeFile(const std::vector<std::string>& parts, const uint8_t*
         DeleteFileA(temporary.c_str());
     setRemoval("");
     if (!ok) {
-        problem = {Problem::Failed, parts.size(), systemText(code)};
+        problem = {Problem::Failed, parts.size(), systemErrorText(code)};
         return false;
     }
     return true;

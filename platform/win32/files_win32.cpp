@@ -4,6 +4,8 @@
 #include "platform/files.h"
 
 #include <windows.h>
+
+#include "platform/win32/system_error_text.h"
 #include <fcntl.h>
 #include <io.h>
 
@@ -17,21 +19,7 @@ namespace platform {
 
 namespace {
 
-// The system's text for an error code, without the trailing period and line break.
-std::string systemText(DWORD error)
-{
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string result = length && text ? std::string(text, length) : "error " + std::to_string(error);
-    if (text)
-        LocalFree(text);
-    while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' ' ||
-                               result.back() == '.'))
-        result.pop_back();
-    return result;
-}
+using win32::systemErrorText;
 
 class Handle {
 public:
@@ -219,7 +207,7 @@ bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& r
 {
     bytes.clear();
     if (!path || !*path) {
-        reason = systemText(ERROR_PATH_NOT_FOUND);
+        reason = systemErrorText(ERROR_PATH_NOT_FOUND);
         return false;
     }
     // BACKUP_SEMANTICS lets a directory open, so it is named as one rather
@@ -227,7 +215,7 @@ bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& r
     Handle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) {
-        reason = systemText(GetLastError());
+        reason = systemErrorText(GetLastError());
         return false;
     }
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
@@ -236,7 +224,7 @@ bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& r
     }
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(file.get(), &info)) {
-        reason = systemText(GetLastError());
+        reason = systemErrorText(GetLastError());
         return false;
     }
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -260,7 +248,7 @@ bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& r
         const DWORD chunk = left > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(left);
         DWORD got = 0;
         if (!ReadFile(file.get(), bytes.data() + done, chunk, &got, nullptr)) {
-            reason = systemText(GetLastError());
+            reason = systemErrorText(GetLastError());
             bytes.clear();
             return false;
         }
@@ -278,7 +266,7 @@ bool writeWholeFile(const char* path, const uint8_t* data, size_t size, std::str
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
     char temporary[MAX_PATH];
     if (!GetTempFileNameA(folder.c_str(), "new", 0, temporary)) {
-        error = "cannot create a file in " + folder + ": " + systemText(GetLastError());
+        error = "cannot create a file in " + folder + ": " + systemErrorText(GetLastError());
         return false;
     }
     HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -296,12 +284,12 @@ bool writeWholeFile(const char* path, const uint8_t* data, size_t size, std::str
         code = GetLastError();
     }
     if (!ok) {
-        error = "cannot write " + target.string() + ": " + systemText(code);
+        error = "cannot write " + target.string() + ": " + systemErrorText(code);
         DeleteFileA(temporary);
         return false;
     }
     if (!MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = "cannot put " + target.string() + " in place: " + systemText(GetLastError());
+        error = "cannot put " + target.string() + " in place: " + systemErrorText(GetLastError());
         DeleteFileA(temporary);
         return false;
     }
@@ -309,3 +297,22 @@ bool writeWholeFile(const char* path, const uint8_t* data, size_t size, std::str
 }
 
 } // namespace platform
+
+namespace platform::win32 {
+
+std::string systemErrorText(DWORD error)
+{
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string result = length && text ? std::string(text, length) : "error " + std::to_string(error);
+    if (text)
+        LocalFree(text);
+    while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' ' ||
+                               result.back() == '.'))
+        result.pop_back();
+    return result;
+}
+
+} // namespace platform::win32
