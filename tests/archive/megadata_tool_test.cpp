@@ -325,14 +325,14 @@ TEST_F(MegadataTool, CommentsAndLargeSizeHeadersAreRead)
     };
     for (const Case& c : cases) {
         writeFile(path("x.rar"), c.archive);
-        const Result list = run("list x.rar");
+        const Result list = run({"list", "x.rar"});
         EXPECT_EQ(list.status, 0) << c.what << ": " << list.err;
         EXPECT_NE(list.out.find(c.listed), std::string::npos) << c.what << ":\n" << list.out;
-        EXPECT_EQ(run("test x.rar").out, c.tested) << c.what;
+        EXPECT_EQ(run({"test", "x.rar"}).out, c.tested) << c.what;
     }
     // The member behind a large-size header comes out whole under its name.
     writeFile(path("x.rar"), ArchiveBuilder().add(large).bytes());
-    const Result r = run("extract x.rar -o out");
+    const Result r = run({"extract", "x.rar", "-o", "out"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readTextFile(path("out/big/name.txt")), "large-size header");
 }
@@ -377,8 +377,9 @@ TEST_F(MegadataTool, UnixMembersKeepTheirKindAndPermissions)
     for (const Case& c : cases)
         archive.add(c.member);
     archive.writeTo(path("a.rar"));
-    // run() puts megadata first: a call of its own before the shell's umask.
-    const Result r = run("--version >/dev/null; umask 022; " MEGADATA_PATH " extract a.rar -o out");
+    test_support::RunOptions umask022;
+    umask022.umask = 022;
+    const Result r = run({"extract", "a.rar", "-o", "out"}, umask022);
     EXPECT_EQ(r.status, 0) << r.err;
     for (const Case& c : cases) {
         const fs::path p = dir_ / "out" / c.member.name;
@@ -392,7 +393,7 @@ TEST_F(MegadataTool, UnixMembersKeepTheirKindAndPermissions)
     }
     EXPECT_EQ(readTextFile(path("out/locked/x.txt")), "x");
     fs::permissions(path("out/locked"), fs::perms::owner_all, fs::perm_options::add);
-    EXPECT_EQ(run("test a.rar -q").status, 0);
+    EXPECT_EQ(run({"test", "a.rar", "-q"}).status, 0);
 }
 
 // The show compares names up to a NUL byte and reads the first that matches:
@@ -409,28 +410,30 @@ TEST_F(MegadataTool, NamesTheShowCannotReachAndTheOneItReads)
         .add(stored("DATA\\X.TGA", bytesOf("two")))
         .writeTo(path("twice.rar"));
 
-    Result r = run("test nul.rar");
+    Result r = run({"test", "nul.rar"});
     EXPECT_EQ(r.out, "OK   data/x.tga?hidden\n"
                      "FAIL data/x.tga: an earlier member has the same name up to a NUL byte: the show never finds "
                      "this one\n"
                      "OK   other.bin\n"
                      "2 passed, 1 failed\n");
     struct Case {
-        const char* archive;
-        const char* name;
+        std::vector<std::string> args;
         const char* bytes;
     };
-    const Case cases[] = {{"nul.rar", "data/x.tga", "first"},
-                          {"twice.rar", "data/x.tga", "one"},
-                          {"twice.rar", "data\\\\x.tga DATA/X.TGA", "one"}};
+    const Case cases[] = {{{"nul.rar", "data/x.tga"}, "first"},
+                          {{"twice.rar", "data/x.tga"}, "one"},
+                          {{"twice.rar", "data\\x.tga", "DATA/X.TGA"}, "one"}};
     for (const Case& c : cases) {
-        r = run(std::string("extract ") + c.archive + " " + c.name + " -o -");
-        EXPECT_EQ(r.status, 0) << c.archive << " " << c.name << r.err;
-        EXPECT_EQ(r.out, c.bytes) << c.archive << " " << c.name;
+        std::vector<std::string> args = {"extract"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"-o", "-"});
+        r = run(args);
+        EXPECT_EQ(r.status, 0) << test_support::describe(args) << r.err;
+        EXPECT_EQ(r.out, c.bytes) << test_support::describe(args);
     }
 
     // As files: the NUL name cannot be one, said in one sentence.
-    r = run("extract nul.rar -o out");
+    r = run({"extract", "nul.rar", "-o", "out"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "megadata extract: data/x.tga?hidden: refused: its name holds a NUL byte, which no file name "
                      "can hold\n");
@@ -441,8 +444,10 @@ TEST_F(MegadataTool, NamesTheShowCannotReachAndTheOneItReads)
 TEST_F(MegadataTool, NamesArePrintedPrintable)
 {
     ArchiveBuilder().add(stored("evil\x1b]0;title\x07\nname.txt", bytesOf("e"))).writeTo(path("a.rar"));
-    for (const char* args : {"extract a.rar -o out", "list a.rar", "test a.rar"}) {
-        const Result r = run(args);
+    for (const std::vector<std::string>& call : std::vector<std::vector<std::string>>{
+             {"extract", "a.rar", "-o", "out"}, {"list", "a.rar"}, {"test", "a.rar"}}) {
+        const std::string args = test_support::describe(call);
+        const Result r = run(call);
         EXPECT_EQ(r.status, 0) << args << r.err;
         EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << args;
         EXPECT_NE(r.out.find("evil?]0;title??name.txt"), std::string::npos) << args << r.out;
@@ -485,7 +490,7 @@ TEST_F(MegadataTool, ExtractNeverWritesThroughALink)
         writeFile((outside / "target.txt").string(), bytesOf("mine"));
         c.setUp();
         ArchiveBuilder().add(stored(c.member, bytesOf("evil"))).add(stored("fine.txt", bytesOf("ok"))).writeTo(path("a.rar"));
-        const Result r = run("extract -f a.rar -o out");
+        const Result r = run({"extract", "-f", "a.rar", "-o", "out"});
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_EQ(r.err, std::string("megadata extract: ") + c.member + ": refused: " + c.refusal +
                              (std::strstr(c.refusal, "link") ? ", and nothing is written through one\n" : "\n"))
@@ -505,7 +510,7 @@ TEST_F(MegadataTool, ExtractsNamesAsLongAsTheFileSystemTakes)
     for (size_t length : {248u, 255u}) {
         const std::string name = "d/" + std::string(length, 'n');
         ArchiveBuilder().add(stored(name, bytesOf("long"))).writeTo(path("a.rar"));
-        const Result r = run("extract -f a.rar -o out -q");
+        const Result r = run({"extract", "-f", "a.rar", "-o", "out", "-q"});
         EXPECT_EQ(r.status, 0) << length << r.err;
         EXPECT_EQ(readTextFile(path(("out/" + name).c_str())), "long") << length;
     }
@@ -557,21 +562,20 @@ TEST_F(MegadataTool, InterruptedExtractLeavesNoTemporaryFile)
 TEST_F(MegadataTool, SizesThatLieCostOnlyTheBytesPresent)
 {
     writeFile(path("lies.rar"), lyingSizesArchive(200, 256u << 20));
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer's shadow memory needs more address space than any limit.
-    const std::string limit = "--version >/dev/null; ";
-#else
-    // 200 MB of address space: less than one buffer of the size claimed.
-    const std::string limit = "--version >/dev/null; ulimit -v 200000; ";
+    test_support::RunOptions limit;
+#if !defined(__SANITIZE_ADDRESS__)
+    // 200 MB of address space: less than one buffer of the size claimed. (The
+    // sanitizer's shadow memory needs more address space than any limit.)
+    limit.addressSpaceLimit = 200000LL * 1024;
 #endif
-    Result r = run(limit + MEGADATA_PATH " test lies.rar");
+    Result r = run({"test", "lies.rar"}, limit);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("FAIL lie0.bin: damaged: its stored data is shorter than its size\n"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("FAIL lie1.bin: damaged data: only 0 of 268435456 bytes came out\n"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("0 passed, 200 failed\n"), std::string::npos) << r.out;
-    r = run(limit + MEGADATA_PATH " extract lies.rar -o out");
+    r = run({"extract", "lies.rar", "-o", "out"}, limit);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("0 extracted, 200 failed\n"), std::string::npos) << r.out << r.err;
 }

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -154,7 +155,7 @@ struct StartFailure {
     int error;
 };
 const char* const kSteps[] = {"standard input", "redirecting", "working folder", "new session", "file size limit",
-                              "exec"};
+                              "exec", "address space limit"};
 
 // In the child: only async-signal-safe calls from here to the exec.
 [[noreturn]] void failStart(int reportFd, int step)
@@ -278,6 +279,13 @@ CommandResult runProgram(const std::vector<std::string>& argv, const RunOptions&
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 failStart(report, 4);
         }
+        if (options.addressSpaceLimit >= 0) {
+            const rlimit limit{rlim_t(options.addressSpaceLimit), rlim_t(options.addressSpaceLimit)};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                failStart(report, 6);
+        }
+        if (options.umask >= 0)
+            ::umask(static_cast<mode_t>(options.umask));
         // Signals as a new process has them, whatever this one blocks or ignores.
         sigset_t none;
         ::sigemptyset(&none);

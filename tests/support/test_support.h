@@ -37,6 +37,8 @@ struct RunOptions {
     bool mergeStderr = false; // standard error into out, in the order written
     bool newSession = false;  // a session of its own: no controlling terminal
     long long fileSizeLimit = -1; // bytes a file may grow to (RLIMIT_FSIZE); -1: unchanged
+    long long addressSpaceLimit = -1; // bytes of address space (RLIMIT_AS); -1: unchanged
+    int umask = -1;                    // the file mode creation mask; -1: this process's
 };
 
 // Starts a program (found on PATH when the name has no '/') with exactly these
