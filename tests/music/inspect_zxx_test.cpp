@@ -55,7 +55,7 @@ TEST(InspectZxx, AZOnTheFirstRowIsListedOncePerPlay)
         song.cell(0, 8, 1, rows) = {0, 0, 0, 35, 0x10};
         const auto path = audiocheck::tempPath("first_row.xm");
         audiocheck::writeFile(path, testxm::build(song));
-        const test_support::CommandResult run = inspect(path.string());
+        const test_support::CommandResult run = inspect({path.string()});
         std::filesystem::remove(path);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, "0 0 0 0 0 0\n"
