@@ -1,5 +1,4 @@
 #include "archive/archive_reader.h"
-#include "archive/archive_listing.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,68 +8,22 @@
 #include <new>
 #include <string>
 
-#include "archive/cipher.h"
+#include "archive/archive_entry.h"
 #include "archive/crc32.h"
 #include "archive/debug_log.h"
 #include "archive/format.h"
-#include "archive/unpacker.h"
+#include "archive/member_reader.h"
 #include "platform/files.h"
 
 using namespace archive_format;
 
 namespace {
 
-struct MainHeader {
-    uint16_t headerCrc = 0;
-    uint8_t type = 0;
-    uint16_t flags = 0;
-    uint16_t headerSize = 0;
-};
-
-// Every block header is read with this layout, whatever its type.
-struct FileHeader {
-    uint16_t headerCrc = 0;
-    uint8_t type = 0;
-    uint16_t flags = 0;
-    uint16_t headerSize = 0;
-    uint32_t packedSize = 0;
-    uint32_t unpackedSize = 0;
-    uint8_t hostSystem = 0;
-    uint32_t fileCrc = 0;
-    uint32_t fileTime = 0;
-    uint8_t versionNeeded = 0; // also the member's cipher version
-    uint8_t method = 0;
-    uint16_t nameSize = 0;
-    uint32_t attributes = 0;
-};
-
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-FileHeader decodeFileHeader(const uint8_t* raw)
-{
-    namespace b = block_header;
-    FileHeader h;
-    h.headerCrc = le16(raw + b::kHeaderCrc);
-    h.type = raw[b::kType];
-    h.flags = le16(raw + b::kFlags);
-    h.headerSize = le16(raw + b::kHeaderSize);
-    h.packedSize = le32(raw + b::kPackedSize);
-    h.unpackedSize = le32(raw + b::kUnpackedSize);
-    h.hostSystem = raw[b::kHostSystem];
-    h.fileCrc = le32(raw + b::kFileCrc);
-    h.fileTime = le32(raw + b::kFileTime);
-    h.versionNeeded = raw[b::kVersionNeeded];
-    h.method = raw[b::kMethod];
-    h.nameSize = le16(raw + b::kNameSize);
-    h.attributes = le32(raw + b::kAttributes);
-    return h;
-}
-
-// One extraction (or listing): the archive file, the window, the unpacker and
-// the cipher state, all released with the object. Nothing is shared between
-// two readers, so they may run side by side.
-class ArchiveReader : public PackedSource {
+// One extraction: the archive file and the member reader (window, unpacker,
+// output block), all released with the object. Nothing is shared between two
+// readers, so they may run side by side. As the member reader's policy it
+// logs each fault with the line the format's reader has always written.
+class ArchiveReader : public MemberPolicy {
 public:
     // Lengths are checked by the caller: path <= kMaxPathLength, name <=
     // kMaxNameLength, password (nullptr: empty) <= kMaxPasswordLength.
@@ -84,15 +37,13 @@ public:
     ~ArchiveReader() override
     {
         std::memset(password_, 0, sizeof password_);
+        members_.reset();
         if (file_)
             std::fclose(file_);
-        std::free(window_);
-        std::free(output_);
     }
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-    const char* wantedName() const { return wantedName_; }
     size_t passwordLength() const { return std::strlen(password_); }
 
     // Walks the archive to the wanted member and extracts it.
@@ -100,79 +51,78 @@ public:
     // The member's bytes after a successful walk; the caller owns them.
     uint8_t* releaseOutput(uint32_t& size)
     {
-        size = delivered_;
-        uint8_t* out = output_;
-        output_ = nullptr;
-        return out;
+        size = members_->size();
+        return members_->releaseBlock();
     }
     // Bytes allocated for the output (kept for the failure summary).
-    uint32_t outputSize() const { return outputSize_; }
-
-    bool list(ArchiveListing& listing, std::string& error);
+    uint32_t outputSize() const { return members_ ? members_->blockSize() : 0; }
 
 private:
-    uint32_t readPackedData(uint8_t* buffer, uint32_t count) override;
+    bool goOn(const MemberReport& report) override;
+    void passedUndeciphered() override;
     bool readExactly(void* buffer, size_t count) { return std::fread(buffer, 1, count, file_) == count; }
     bool openArchive();
     bool checkSignature();
     void skipRestOfMainHeader();
     int readFileBlock();
-    void copyStoredMember();
-    bool processMember(bool solidArchive);
 
     char archivePath_[kMaxPathLength + 1] = {};
     char wantedName_[kMaxNameLength + 1] = {};
     char password_[kMaxPasswordLength + 1] = {};
     std::FILE* file_ = nullptr;
-    uint8_t* window_ = nullptr;
-    std::unique_ptr<Unpacker> unpacker_;
-    Cipher cipher_;
-    uint8_t* output_ = nullptr;
-    uint32_t outputSize_ = 0; // bytes allocated for output
-    uint32_t delivered_ = 0;  // bytes of the wanted member delivered so far
-    MainHeader mainHeader_;
-    FileHeader fileHeader_;
+    std::unique_ptr<MemberReader> members_;
+    uint16_t mainFlags_ = 0;
+    uint16_t mainHeaderSize_ = 0;
+    BlockHeader header_;
     int64_t blockStart_ = 0;
     int64_t nextBlock_ = 0;
     char storedName_[kMaxNameLength + 1] = {};
     bool storedNameTooLong_ = false; // such a member can never be the wanted one
-    bool memberFound_ = false;
-    uint32_t remainingPacked_ = 0;
-    uint32_t cipherVersion_ = 0;
-    bool readFailed_ = false;       // the last readPackedData met a read error
-    bool unpackedThisCall_ = false; // the window holds a member unpacked by this reader
     // Name bytes and any further header fields, read to check the header CRC.
     uint8_t headerRest_[65536];
 };
 
-uint32_t ArchiveReader::readPackedData(uint8_t* buffer, uint32_t count)
+bool ArchiveReader::goOn(const MemberReport& report)
 {
-    readFailed_ = false;
-    uint32_t got = 0;
-    if (count != 0) {
-        uint32_t n = std::min(count, remainingPacked_);
-        if (!file_)
-            return 0;
-        got = uint32_t(std::fread(buffer, 1, n, file_));
-        remainingPacked_ -= got;
-        if (got < n && std::ferror(file_)) {
-            // A read error delivers nothing, never a negative count.
-            readFailed_ = true;
-            std::clearerr(file_);
-            return 0;
-        }
+    switch (report.fault) {
+    case MemberFault::LargeSizes: // never met: this reader takes those header bytes for the name
+        return false;
+    case MemberFault::TooLarge:
+        ARCHIVE_LOGF("File >%s< too large (%u Bytes) - refused!", storedName_, report.entry.unpackedSize);
+        return false;
+    case MemberFault::NoMemory:
+        ARCHIVE_LOG("can't allocate memory for the file decompression");
+        return false;
+    case MemberFault::Version:
+        ARCHIVE_LOG("unknown compression method");
+        return false;
+    case MemberFault::StoredShort:
+        ARCHIVE_LOG("Stored file larger than its packed data - archive damaged!");
+        return false;
+    case MemberFault::OldCipher: // read as it is; every read says so (passedUndeciphered)
+        return true;
+    case MemberFault::NoWindow:
+        ARCHIVE_LOG("Can't allocate memory for decompression!");
+        return false;
+    case MemberFault::SeekError: // read on from where the file stands: the checks that follow catch it
+        return true;
+    case MemberFault::ReadError: // only noted: the size and CRC checks that follow catch it
+        if (report.entry.method == kMethodStored)
+            ARCHIVE_LOG("Read error of stored file!");
+        return true;
+    case MemberFault::Incomplete:
+        ARCHIVE_LOGF("Only %u of %u Bytes extracted - file incomplete!", report.delivered, report.entry.unpackedSize);
+        return false;
+    case MemberFault::BadCrc:
+        ARCHIVE_LOG("CRC32 error - file couldn't be decompressed correctly!");
+        return false;
     }
-    if (cipherVersion_ != 0) {
-        if (cipherVersion_ < kCipherVersion) {
-            ARCHIVE_LOG("Old Crypt() not supported!");
-            return got;
-        }
-        // Block by block from the buffer start; a final part block is
-        // deciphered whole, so buffers have room for got rounded up to 16.
-        for (uint32_t i = 0; i < got; i += kCipherBlockSize)
-            cipher_.decryptBlock(buffer + i);
-    }
-    return got;
+    return false;
+}
+
+void ArchiveReader::passedUndeciphered()
+{
+    ARCHIVE_LOG("Old Crypt() not supported!");
 }
 
 bool ArchiveReader::openArchive()
@@ -202,22 +152,20 @@ bool ArchiveReader::checkSignature()
     uint8_t raw[main_header::kSize];
     if (!readExactly(raw, sizeof raw))
         return false;
-    mainHeader_.headerCrc = le16(raw + main_header::kHeaderCrc);
-    mainHeader_.type = raw[main_header::kType];
-    mainHeader_.flags = le16(raw + main_header::kFlags);
-    mainHeader_.headerSize = le16(raw + main_header::kHeaderSize);
+    mainFlags_ = le16(raw + main_header::kFlags);
+    mainHeaderSize_ = le16(raw + main_header::kHeaderSize);
     (void)crc32Update(0xFFFFFFFFu, raw + 2, main_header::kSize - 2); // computed, never compared
     return true;
 }
 
 void ArchiveReader::skipRestOfMainHeader()
 {
-    if (mainHeader_.headerSize > main_header::kSize)
-        platform::seekFile(file_, mainHeader_.headerSize - main_header::kSize, SEEK_CUR);
+    if (mainHeaderSize_ > main_header::kSize)
+        platform::seekFile(file_, mainHeaderSize_ - main_header::kSize, SEEK_CUR);
 }
 
 // Reads block headers until a member (result 32 + name bytes kept) or a
-// sub-block (result > 0, its type kept, the file back at its start); other
+// sub-block (result > 0, its header kept, the file back at its start); other
 // blocks are skipped. 0 at the end of the archive, also when a header is cut
 // short or damaged beyond walking.
 int ArchiveReader::readFileBlock()
@@ -235,17 +183,17 @@ int ArchiveReader::readFileBlock()
         }
         if (got < sizeof raw)
             return 0;
-        FileHeader h = decodeFileHeader(raw);
+        BlockHeader h = decodeBlockHeader(raw);
         uint32_t crc = crc32Update(0xFFFFFFFFu, raw + 2, sizeof raw - 2);
         if (h.headerSize < block_header::kMinSize)
             return 0;
         // 64-bit: a huge packed size cannot wrap below the block start.
-        int64_t next = start + h.headerSize + ((h.flags & kHasAddedData) ? int64_t(h.packedSize) : 0);
+        int64_t next = start + h.headerSize + ((h.entry.flags & kHasAddedData) ? int64_t(h.entry.packedSize) : 0);
         if (next <= start)
             return 0;
         nextBlock_ = next;
 
-        if (h.type == kMemberBlock) {
+        if (h.entry.type == kMemberBlock) {
             if (!readExactly(headerRest_, h.nameSize))
                 return 0;
             size_t kept = std::min<size_t>(h.nameSize, kMaxNameLength);
@@ -262,11 +210,11 @@ int ArchiveReader::readFileBlock()
             crc = crc32Update(crc, headerRest_, checked);
             if ((~crc & 0xFFFF) != h.headerCrc)
                 ARCHIVE_LOG("file header broken");
-            fileHeader_ = h;
+            header_ = h;
             return int(block_header::kSize + kept);
         }
-        if (h.type == kSubBlock) {
-            fileHeader_ = h;
+        if (h.entry.type == kSubBlock) {
+            header_ = h;
             platform::seekFile(file_, start, SEEK_SET);
             return int(got);
         }
@@ -275,105 +223,8 @@ int ArchiveReader::readFileBlock()
     }
 }
 
-void ArchiveReader::copyStoredMember()
-{
-    if (!memberFound_)
-        return;
-    const uint32_t size = fileHeader_.unpackedSize;
-    if (cipherVersion_ >= kCipherVersion) {
-        // Enciphered data is whole 16-byte blocks: read the block the member
-        // ends in completely, decipher, deliver the unpacked size.
-        uint32_t rounded = (size + 15) & ~15u;
-        uint8_t* blocks = static_cast<uint8_t*>(std::malloc(rounded + kCipherBlockSize));
-        if (!blocks) {
-            ARCHIVE_LOG("can't allocate memory for the file decompression");
-            return;
-        }
-        uint32_t got = readPackedData(blocks, rounded);
-        delivered_ = std::min(got, size);
-        std::memcpy(output_, blocks, delivered_);
-        std::free(blocks);
-    } else {
-        delivered_ = readPackedData(output_, size);
-    }
-    if (readFailed_)
-        ARCHIVE_LOG("Read error of stored file!");
-}
-
-// The data of the member just read: unpacked (or copied) when it is the
-// wanted one or the archive is solid, and checked when it is the wanted one.
-bool ArchiveReader::processMember(bool solidArchive)
-{
-    const FileHeader& h = fileHeader_;
-    if (solidArchive || memberFound_) {
-        if (h.unpackedSize > kMaxUnpackedSize) {
-            ARCHIVE_LOGF("File >%s< too large (%u Bytes) - refused!", storedName_, h.unpackedSize);
-            return false;
-        }
-    }
-    if (memberFound_) {
-        // At least one byte, so a zero-length member still gets a valid block.
-        output_ = static_cast<uint8_t*>(std::malloc(std::max<uint32_t>(h.unpackedSize, 1)));
-        if (!output_) {
-            ARCHIVE_LOG("can't allocate memory for the file decompression");
-            return false;
-        }
-        outputSize_ = h.unpackedSize;
-        delivered_ = 0;
-    }
-    if (!solidArchive && !memberFound_)
-        return true;
-
-    if (h.versionNeeded < kMinVersion || h.versionNeeded > kMaxVersion) {
-        ARCHIVE_LOG("unknown compression method");
-        return false;
-    }
-    cipherVersion_ = 0;
-    if (password_[0] && (h.flags & kMemberEncrypted)) {
-        cipherVersion_ = h.versionNeeded;
-        if (cipherVersion_ != 0)
-            cipher_.setCryptKeys(password_);
-    }
-    remainingPacked_ = h.packedSize;
-    // The data starts after the whole header, which may hold fields after the name.
-    platform::seekFile(file_, blockStart_ + h.headerSize, SEEK_SET);
-
-    if (h.method == kMethodStored) {
-        if (memberFound_ && h.unpackedSize > h.packedSize) {
-            ARCHIVE_LOG("Stored file larger than its packed data - archive damaged!");
-            return false;
-        }
-        copyStoredMember();
-    } else {
-        UnpackJob job;
-        job.unpackedSize = h.unpackedSize;
-        // A solid member continues only what this reader has unpacked; the
-        // first one unpacked starts afresh.
-        job.continueSolid = (h.flags & kMemberSolid) && unpackedThisCall_;
-        job.wanted = memberFound_;
-        job.output = output_;
-        job.delivered = &delivered_;
-        unpacker_->unpackMember(window_, job, *this);
-        unpackedThisCall_ = true;
-    }
-
-    if (!memberFound_)
-        return true;
-    if (delivered_ != h.unpackedSize) {
-        ARCHIVE_LOGF("Only %u of %u Bytes extracted - file incomplete!", delivered_, h.unpackedSize);
-        return false;
-    }
-    uint32_t crc = ~crc32Update(0xFFFFFFFFu, output_, h.unpackedSize);
-    if (crc != h.fileCrc) {
-        ARCHIVE_LOG("CRC32 error - file couldn't be decompressed correctly!");
-        return false;
-    }
-    return true;
-}
-
 bool ArchiveReader::headerWalk()
 {
-    memberFound_ = false;
     if (!openArchive()) {
         ARCHIVE_LOG("Error opening file.");
         return false;
@@ -384,68 +235,32 @@ bool ArchiveReader::headerWalk()
         file_ = nullptr;
         return false;
     }
-    window_ = static_cast<uint8_t*>(std::malloc(kWindowSize));
-    unpacker_.reset(new (std::nothrow) Unpacker());
-    if (!window_ || !unpacker_) {
+    // In a solid archive every member up to the wanted one is read, so that
+    // the window and tables carry over; in others the rest are passed over.
+    const bool solidArchive = (mainFlags_ & kMainSolid) != 0;
+    members_.reset(new (std::nothrow) MemberReader(file_, solidArchive, MemberReader::Output::Block, *this));
+    if (!members_ || !members_->makeWindow()) {
         ARCHIVE_LOG("Can't allocate memory for decompression!");
         return false;
     }
     skipRestOfMainHeader();
 
-    unpackedThisCall_ = false;
-    const bool solidArchive = (mainHeader_.flags & kMainSolid) != 0;
     if (readFileBlock() <= 0)
         return false;
     for (;;) {
-        if (fileHeader_.type == kSubBlock) {
+        if (header_.entry.type == kSubBlock) {
             ARCHIVE_LOG("Sorry, sub-headers not supported.");
             return false;
         }
-        memberFound_ = !storedNameTooLong_ && memberNamesMatch(wantedName_, storedName_);
-        if (!processMember(solidArchive))
+        const bool found = !storedNameTooLong_ && memberNamesMatch(wantedName_, storedName_);
+        if (!members_->read(header_.entry, blockStart_ + header_.headerSize, found, password_))
             return false;
         platform::seekFile(file_, nextBlock_, SEEK_SET);
-        if (memberFound_)
+        if (found)
             return true;
         if (readFileBlock() <= 0)
             return false;
     }
-}
-
-bool ArchiveReader::list(ArchiveListing& listing, std::string& error)
-{
-    listing = ArchiveListing();
-    if (!openArchive()) {
-        error = "cannot open the file";
-        return false;
-    }
-    if (!checkSignature()) {
-        error = "not an archive this reader takes (see the debug log)";
-        return false;
-    }
-    listing.mainFlags = mainHeader_.flags;
-    skipRestOfMainHeader();
-    while (readFileBlock() > 0) {
-        const FileHeader& h = fileHeader_;
-        ArchiveEntry entry;
-        entry.type = h.type;
-        if (h.type == kMemberBlock) {
-            entry.name = storedName_;
-            entry.nameTooLong = storedNameTooLong_;
-        }
-        entry.flags = h.flags;
-        entry.packedSize = h.packedSize;
-        entry.unpackedSize = h.unpackedSize;
-        entry.fileCrc = h.fileCrc;
-        entry.hostSystem = h.hostSystem;
-        entry.versionNeeded = h.versionNeeded;
-        entry.method = h.method;
-        entry.attributes = h.attributes;
-        listing.entries.push_back(entry);
-        if (!platform::seekFile(file_, nextBlock_, SEEK_SET))
-            break;
-    }
-    return true;
 }
 
 bool fits(const char* text, size_t maxLength, const char* what)
@@ -455,6 +270,15 @@ bool fits(const char* text, size_t maxLength, const char* what)
         return true;
     ARCHIVE_LOGF("%s too long (%zu Bytes, at most %zu)!", what, length, maxLength);
     return false;
+}
+
+// The summary that ends every failed call. allocated: the output block that
+// was allocated and is now released. A name longer than the reader takes is
+// cut to the bytes it would have taken.
+void logFailure(const char* memberName, uint32_t allocated)
+{
+    ARCHIVE_LOGF("Error - couldn't extract >%.*s< and allocated %u Bytes of unused memory!", int(kMaxNameLength),
+                 memberName, allocated);
 }
 
 } // namespace
@@ -471,21 +295,6 @@ bool memberNamesMatch(const char* wanted, const char* stored)
     }
 }
 
-bool listArchiveMembers(const char* archivePath, ArchiveListing& listing, std::string& error)
-{
-    listing = ArchiveListing();
-    if (!archivePath || std::strlen(archivePath) > kMaxPathLength) {
-        error = "the path is longer than the reader takes";
-        return false;
-    }
-    std::unique_ptr<ArchiveReader> reader(new (std::nothrow) ArchiveReader(archivePath, "", nullptr));
-    if (!reader) {
-        error = "out of memory";
-        return false;
-    }
-    return reader->list(listing, error);
-}
-
 int extractArchiveMember(uint8_t** data, uint32_t* size, const char* memberName, const char* archivePath,
                          const char* password)
 {
@@ -497,20 +306,19 @@ int extractArchiveMember(uint8_t** data, uint32_t* size, const char* memberName,
     *size = 0;
     if (!memberName || !archivePath) {
         ARCHIVE_LOG("No member name or archive path given!");
-        ARCHIVE_LOGF("Error - couldn't extract >%s< and allocated %u Bytes of unused memory!",
-                     memberName ? memberName : "", 0u);
+        logFailure(memberName ? memberName : "", 0);
         return 0;
     }
     if (!fits(memberName, kMaxNameLength, "Member name") || !fits(archivePath, kMaxPathLength, "Archive path") ||
         (password && !fits(password, kMaxPasswordLength, "Password"))) {
-        ARCHIVE_LOGF("Error - couldn't extract >%.259s< and allocated %u Bytes of unused memory!", memberName, 0u);
+        logFailure(memberName, 0);
         return 0;
     }
 
     std::unique_ptr<ArchiveReader> reader(new (std::nothrow) ArchiveReader(archivePath, memberName, password));
     if (!reader) {
         ARCHIVE_LOG("Can't allocate memory for decompression!");
-        ARCHIVE_LOGF("Error - couldn't extract >%s< and allocated %u Bytes of unused memory!", memberName, 0u);
+        logFailure(memberName, 0);
         return 0;
     }
 
@@ -530,13 +338,7 @@ int extractArchiveMember(uint8_t** data, uint32_t* size, const char* memberName,
         *size = delivered;
         ARCHIVE_LOGF("Extracted %u Bytes.", *size);
     } else {
-        // The count is the output block that was allocated and is now released.
-        ARCHIVE_LOGF("Error - couldn't extract "
-                     ">%s<"
-                     " and allocated "
-                     "%u Bytes"
-                     " of unused memory!",
-                     memberName, allocated);
+        logFailure(memberName, allocated);
     }
     *data = output;
     return ok ? 1 : 0;

@@ -3,26 +3,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <system_error>
 #include <vector>
 
-#include "archive/cipher.h"
 #include "archive/crc32.h"
 #include "archive/format.h"
-#include "archive/unpacker.h"
+#include "archive/member_reader.h"
 #include "platform/files.h"
 
 using namespace archive_format;
 
 namespace {
-
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 std::string at(int64_t offset) { return " at offset " + std::to_string(offset); }
 
@@ -30,40 +24,9 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The packed bytes of one member, deciphered block by block when it is
-// enciphered; the unpacker and the stored copy read only through this.
-class MemberSource : public PackedSource {
-public:
-    MemberSource(std::FILE* file, uint32_t packedSize, const char* password) : file_(file), remaining_(packedSize)
-    {
-        if (password) {
-            cipher_.setCryptKeys(password);
-            decipher_ = true;
-        }
-    }
-    uint32_t readPackedData(uint8_t* buffer, uint32_t count) override
-    {
-        const uint32_t n = std::min(count, remaining_);
-        const uint32_t got = n ? uint32_t(std::fread(buffer, 1, n, file_)) : 0;
-        remaining_ -= got;
-        if (got < n)
-            readFailed_ = true;
-        if (decipher_)
-            for (uint32_t i = 0; i < got; i += kCipherBlockSize)
-                cipher_.decryptBlock(buffer + i);
-        return got;
-    }
-    bool readFailed() const { return readFailed_; }
-
-private:
-    std::FILE* file_;
-    uint32_t remaining_;
-    Cipher cipher_;
-    bool decipher_ = false;
-    bool readFailed_ = false;
-};
-
-class Walk {
+// The tools' walk. As the member reader's policy it ends every member that
+// breaks a rule, keeping the reason for the member's one-line problem.
+class Walk : public MemberPolicy {
 public:
     Walk(const WalkOptions& options, const WalkVisitor& visit, WalkResult& result)
         : options_(options), visit_(visit), result_(result)
@@ -77,13 +40,20 @@ private:
         result_.problem = problem;
         return false;
     }
+    bool goOn(const MemberReport& report) override
+    {
+        fault_ = report.fault;
+        reason_ = report.reason;
+        return false;
+    }
     bool readAt(int64_t offset, void* buffer, size_t count)
     {
         return platform::seekFile(file_.get(), offset, SEEK_SET) && std::fread(buffer, 1, count, file_.get()) == count;
     }
     bool mainHeader();
     void readComment(uint16_t mainHeaderSize);
-    // Unpacks the member whose header starts at `start` (data at dataStart) into block.
+    // Reads the member of block (data at dataStart): unpacks it when wanted,
+    // and in a solid archive keeps the stream going through it.
     void unpack(WalkedBlock& block, int64_t dataStart, bool wanted);
 
     const WalkOptions& options_;
@@ -92,11 +62,10 @@ private:
     std::unique_ptr<std::FILE, FileCloser> file_;
     int64_t firstBlock_ = 0;
     bool solid_ = false;
-    std::unique_ptr<uint8_t, decltype(&std::free)> window_{nullptr, &std::free};
-    std::unique_ptr<Unpacker> unpacker_;
-    bool unpackedBefore_ = false; // the window holds a member this walk unpacked
-    std::string chainBroken_;     // solid: the member the stream could not be decoded past
-    std::vector<uint8_t> output_;
+    std::unique_ptr<MemberReader> members_;
+    MemberFault fault_ = MemberFault::ReadError; // of the member that last failed
+    std::string reason_;
+    std::string chainBroken_; // solid: the member the stream could not be decoded past
 };
 
 bool Walk::mainHeader()
@@ -162,95 +131,44 @@ void Walk::readComment(uint16_t mainHeaderSize)
 void Walk::unpack(WalkedBlock& block, int64_t dataStart, bool wanted)
 {
     const ArchiveEntry& e = block.entry;
-    const bool compressed = e.method != kMethodStored;
-    // A solid stream runs through every member: the reader checks them all
-    // and decodes every compressed one.
     if (!wanted && !solid_)
         return;
     block.unpacked = wanted;
-    auto refuse = [&](const std::string& problem) {
-        block.problem = problem;
-        if (solid_ && chainBroken_.empty())
-            chainBroken_ = e.name;
-    };
     if (solid_ && !chainBroken_.empty()) {
         block.problem = "follows " + printableName(chainBroken_) + " in the solid stream, which cannot be unpacked";
         return;
     }
-    // The sizes first: nothing is allocated or read for a size the reader
-    // refuses or the data cannot back.
-    if (e.highUnpackedSize || e.highPackedSize)
-        return refuse("64-bit sizes (header flag 0x0100) of more than 4 GiB, which the reader refuses");
-    if (e.unpackedSize > kMaxUnpackedSize)
-        return refuse("larger than 256 MiB (" + std::to_string(e.unpackedSize) + " bytes), which the reader refuses");
-    if (!compressed && wanted && e.unpackedSize > e.packedSize)
-        return refuse("damaged: its stored data is shorter than its size");
-    if (e.versionNeeded < kMinVersion || e.versionNeeded > kMaxVersion)
-        return refuse("needs version " + std::to_string(e.versionNeeded) + ", the reader takes 13 to 20");
-    const bool encrypted = (e.flags & kMemberEncrypted) != 0;
-    const bool decipher = encrypted && !options_.password.empty();
-    if (decipher && e.versionNeeded < kCipherVersion)
-        return refuse("enciphered with the older cipher, which the reader refuses");
-    if (!window_) {
-        window_.reset(static_cast<uint8_t*>(std::malloc(kWindowSize)));
-        unpacker_.reset(new (std::nothrow) Unpacker());
-        if (!window_ || !unpacker_) {
-            window_.reset();
-            return refuse("out of memory for the unpacker");
-        }
-    }
-    output_.clear();
-    if (wanted && !compressed) {
-        // Backed by stored bytes in the file (checked above). Whole cipher
-        // blocks are read: room for the last one.
-        output_.resize(size_t(e.unpackedSize) + kCipherBlockSize);
-    }
-    if (!platform::seekFile(file_.get(), dataStart, SEEK_SET))
-        return refuse("cannot read its data");
-    MemberSource source(file_.get(), e.packedSize, decipher ? options_.password.c_str() : nullptr);
-    uint32_t delivered = 0;
-    if (!compressed) {
-        // Stored bytes never reach the window; only a wanted member is read.
-        if (!wanted)
-            return;
-        const uint32_t want = decipher ? (e.unpackedSize + 15) & ~15u : e.unpackedSize;
-        delivered = std::min(source.readPackedData(output_.data(), want), e.unpackedSize);
-    } else {
-        UnpackJob job;
-        job.unpackedSize = e.unpackedSize;
-        job.continueSolid = solid_ && (e.flags & kMemberSolid) && unpackedBefore_;
-        job.wanted = wanted;
-        // The output grows with the bytes that come out; the decoder stops at
-        // the end of the packed data, so a size that lies costs nothing.
-        job.growingOutput = wanted ? &output_ : nullptr;
-        job.delivered = &delivered;
-        unpacker_->unpackMember(window_.get(), job, source);
-        unpackedBefore_ = true;
+    if (!members_)
+        members_.reset(new MemberReader(file_.get(), solid_, MemberReader::Output::Growing, *this));
+    const bool passed = members_->read(e, dataStart, wanted, options_.password.c_str());
+    const bool damaged = !passed && (fault_ == MemberFault::Incomplete || fault_ == MemberFault::BadCrc);
+    if (!passed && !damaged) {
+        // Refused before its bytes came out: a solid stream cannot be decoded past it.
+        block.problem = reason_;
+        if (solid_ && chainBroken_.empty())
+            chainBroken_ = e.name;
+        return;
     }
     if (!wanted)
         return;
-    if (source.readFailed())
-        return refuse("cannot read its data");
     if (e.nameTooLong) {
         block.problem = "its name is longer than 259 bytes: the reader never finds it";
         return;
     }
-    if (delivered != e.unpackedSize || ~crc32Update(0xFFFFFFFFu, output_.data(), e.unpackedSize) != e.fileCrc) {
+    if (damaged) {
         // A wrong password spoils a member the same way damage does; the
         // reader tells them apart no better, so the reason names both.
-        if (encrypted && !decipher)
+        const bool encrypted = (e.flags & kMemberEncrypted) != 0;
+        if (encrypted && options_.password.empty())
             block.problem = "enciphered: give the password (-p)";
         else if (encrypted)
             block.problem = "wrong password or damaged data";
-        else if (delivered != e.unpackedSize)
-            block.problem = "damaged data: only " + std::to_string(delivered) + " of " +
-                            std::to_string(e.unpackedSize) + " bytes came out";
         else
-            block.problem = "damaged data (its CRC-32 does not match)";
+            block.problem = reason_;
         return;
     }
     block.ok = true;
-    block.data = output_.data();
+    block.data = members_->data();
     block.size = e.unpackedSize;
 }
 
@@ -283,9 +201,10 @@ bool Walk::run(const char* path)
             return fail("a block header is cut short by the end of the file" + at(start));
         if (!readAt(start, raw, got))
             return fail("cannot read the block" + at(start));
-        const uint8_t type = raw[b::kType];
-        const uint16_t flags = le16(raw + b::kFlags);
-        const uint16_t headerSize = le16(raw + b::kHeaderSize);
+        const BlockHeader h = decodeBlockHeader(raw);
+        const uint8_t type = h.entry.type;
+        const uint16_t flags = h.entry.flags;
+        const uint16_t headerSize = h.headerSize;
         if (headerSize < b::kMinSize)
             return fail("a damaged block header" + at(start) + " (its size is " + std::to_string(headerSize) + ")");
         if (start + headerSize > size)
@@ -296,34 +215,25 @@ bool Walk::run(const char* path)
 
         WalkedBlock block;
         block.offset = start;
+        block.entry = h.entry;
         ArchiveEntry& e = block.entry;
-        e.type = type;
-        e.flags = flags;
-        e.packedSize = le32(raw + b::kPackedSize);
         if (type == kMemberBlock) {
             ++memberIndex;
-            const uint16_t nameSize = le16(raw + b::kNameSize);
-            const size_t nameAt = b::kSize + ((flags & kMemberLargeSizes) ? kLargeSizesBytes : 0);
-            if (headerSize < nameAt + nameSize)
+            const size_t nameAt = b::kSize + (e.largeSizes() ? kLargeSizesBytes : 0);
+            if (headerSize < nameAt + h.nameSize)
                 return fail("the header of member " + std::to_string(memberIndex) + at(start) +
                             " is damaged (too short for its name)");
             std::vector<uint8_t> header(headerSize);
             if (!readAt(start, header.data(), header.size()))
                 return fail("cannot read the block" + at(start));
             const std::string name(reinterpret_cast<const char*>(header.data()) + nameAt,
-                                   std::min<size_t>(nameSize, kMaxNameLength));
+                                   std::min<size_t>(h.nameSize, kMaxNameLength));
             const uint32_t crc = ~crc32Update(0xFFFFFFFFu, header.data() + 2, header.size() - 2);
-            if ((crc & 0xFFFF) != le16(raw + b::kHeaderCrc))
+            if ((crc & 0xFFFF) != h.headerCrc)
                 return fail("the header of member " + std::to_string(memberIndex) + at(start) + " (" +
                             printableName(name) + ") fails its check (damaged)");
             e.name = name;
-            e.nameTooLong = nameSize > kMaxNameLength;
-            e.unpackedSize = le32(raw + b::kUnpackedSize);
-            e.hostSystem = raw[b::kHostSystem];
-            e.fileCrc = le32(raw + b::kFileCrc);
-            e.versionNeeded = raw[b::kVersionNeeded];
-            e.method = raw[b::kMethod];
-            e.attributes = le32(raw + b::kAttributes);
+            e.nameTooLong = h.nameSize > kMaxNameLength;
             if (e.largeSizes()) {
                 e.highPackedSize = le32(header.data() + b::kSize);
                 e.highUnpackedSize = le32(header.data() + b::kSize + 4);

@@ -4,15 +4,17 @@
 // of the file accounted for, and members unpacked as the walk meets them, so a
 // solid stream is decoded from its start once rather than once per member.
 //
-// The show's extraction call (archive_reader.h) keeps its own walk: it stops
-// quietly where the headers stop and only logs a broken header. This walk
-// stops with a one-line problem instead, for the tools to report.
+// Members are read by the same MemberReader (member_reader.h) as the show's
+// extraction call (archive_reader.h), under the same rules. The block walk is
+// the tools' own: where the show's stops quietly at the end of what its
+// headers give and only logs a broken header, this one stops with a one-line
+// problem for the tools to report.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "archive/archive_listing.h"
+#include "archive/archive_entry.h"
 #include "archive/member_names.h"
 
 struct WalkedBlock {

@@ -12,6 +12,16 @@
 
 namespace archive_format {
 
+// A little-endian 16- or 32-bit header field at p.
+constexpr uint16_t le16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+constexpr uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 // ---- markers -------------------------------------------------------------
 
 // The 7 bytes at offset 0 of an archive; "Kelvan!" is read the same way.

@@ -224,46 +224,22 @@ TEST_F(ArchiveReaderTest, MemberDataStartsAfterTheWholeHeader)
     EXPECT_EQ(log().find("file header broken"), std::string::npos);
 }
 
+// The member rules themselves, under this reader's policy and the tools',
+// are checked in member_reader_test.cpp.
 TEST_F(ArchiveReaderTest, DamagedMembersFailWithANullBuffer)
 {
-    struct Case {
-        const char* what;
-        Member member;
-        const char* logged;
-    };
-    Member badCrc = stored("m", bytesOf("abcdef"));
-    badCrc.fixCrc = false;
-    badCrc.fileCrc = 0x12345678;
     Member cut = stored("m", bytesOf("abcdef"));
     cut.packed.resize(3); // the archive ends early: only 3 of 6 bytes exist
     cut.packedSizeOverride = 6;
-    Member storedTooBig = stored("m", bytesOf("abcdef"));
-    storedTooBig.packedSizeOverride = 4;
-    Member huge = stored("m", {});
-    huge.unpackedSizeOverride = (256u << 20) + 1;
-    Member oldVersion = stored("m", bytesOf("abc"));
-    oldVersion.version = 12;
-    Member newVersion = stored("m", bytesOf("abc"));
-    newVersion.version = 29;
+    Result r = extract(write(ArchiveBuilder().add(cut)), "m");
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_TRUE(r.nullData);
+    EXPECT_EQ(r.size, 0u);
+    EXPECT_NE(log().find("- Only 3 of 6 Bytes extracted - file incomplete!\n"), std::string::npos) << log();
+
+    // A broken header check value is only logged.
     Member badHeaderCrc = stored("m", bytesOf("abc"));
     badHeaderCrc.fixHeaderCrc = false;
-    const Case cases[] = {
-        {"CRC mismatch", badCrc, "CRC32 error - file couldn't be decompressed correctly!"},
-        {"cut short", cut, "Only 3 of 6 Bytes extracted - file incomplete!"},
-        {"stored larger than packed", storedTooBig, "Stored file larger than its packed data - archive damaged!"},
-        {"over 256 MiB", huge, "File >m< too large (268435457 Bytes) - refused!"},
-        {"version 12", oldVersion, "unknown compression method"},
-        {"version 29", newVersion, "unknown compression method"},
-    };
-    for (const Case& c : cases) {
-        setDebugLogPath(logPath_.c_str());
-        Result r = extract(write(ArchiveBuilder().add(c.member)), "m");
-        EXPECT_EQ(r.ok, 0) << c.what;
-        EXPECT_TRUE(r.nullData) << c.what;
-        EXPECT_EQ(r.size, 0u) << c.what;
-        EXPECT_NE(log().find(std::string("- ") + c.logged + "\n"), std::string::npos) << c.what << "\n" << log();
-    }
-    // A broken header check value is only logged.
     setDebugLogPath(logPath_.c_str());
     EXPECT_EQ(extract(write(ArchiveBuilder().add(badHeaderCrc)), "m").ok, 1);
     EXPECT_NE(log().find("- file header broken\n"), std::string::npos);
@@ -351,19 +327,7 @@ TEST_F(ArchiveReaderTest, ExtractionsAtOnceShareNothing)
 
 TEST_F(ArchiveReaderTest, ExhaustedCompressedMemberFailsQuickly)
 {
-    std::vector<uint8_t> old(1028, 0), lengths(374, 0);
-    lengths[kTableChangeSymbol] = 1;
-    lengths[kFirstMatchSymbol] = 1;
-    lengths[298] = 1;
-    BitWriter out;
-    writeTables(out, lengths, false, 1, false, old, true);
-    Member m;
-    m.name = "m";
-    m.packed = out.finish();
-    m.method = kMethodStored + 3;
-    m.unpackedSizeOverride = 200u << 20;
-    m.fixCrc = false;
-    Result r = extract(write(ArchiveBuilder().add(m)), "m");
+    Result r = extract(write(ArchiveBuilder().add(tablesOnly("m", 200u << 20))), "m");
     EXPECT_EQ(r.ok, 0);
     EXPECT_NE(log().find("- Only 0 of 209715200 Bytes extracted - file incomplete!\n"), std::string::npos) << log();
 }

@@ -404,6 +404,23 @@ Member compressed(const std::string& name, const Bytes& data, TestEncoder& encod
     return m;
 }
 
+Member tablesOnly(const std::string& name, uint32_t claimedSize)
+{
+    std::vector<uint8_t> old(kOldLengths, 0), lengths(kLzTableSize, 0);
+    lengths[kTableChangeSymbol] = 1;
+    lengths[kFirstMatchSymbol] = 1;
+    lengths[kLiteralSymbols] = 1;
+    BitWriter out;
+    writeTables(out, lengths, false, 1, false, old, true);
+    Member m;
+    m.name = name;
+    m.packed = out.finish();
+    m.method = kMethodStored + 3;
+    m.unpackedSizeOverride = claimedSize;
+    m.fixCrc = false;
+    return m;
+}
+
 void encipher(Member& member, const std::string& password)
 {
     member.packed.resize((member.packed.size() + 15) & ~size_t(15), 0);

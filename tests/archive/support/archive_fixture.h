@@ -118,6 +118,10 @@ Member stored(const std::string& name, const Bytes& data);
 // A compressed member made with encoder.
 Member compressed(const std::string& name, const Bytes& data, TestEncoder& encoder, bool continueSolid = false,
                   const TestEncoder::Options& options = {});
+// A compressed member whose packed bytes hold one LZ table and nothing after
+// it (no CRC fixed): however many bytes it claims, it decodes to none.
+Member tablesOnly(const std::string& name, uint32_t claimedSize);
+
 // Enciphers member.packed with the password (zero-padded to whole blocks) and sets kMemberEncrypted.
 void encipher(Member& member, const std::string& password);
 

@@ -1,14 +1,14 @@
 #pragma once
-// The blocks of an archive as the extraction walk sees them, for the tools.
+// A block of an archive as its header gives it: what the show's extraction
+// call and the tools' walk both read from the fixed part of every block header.
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "archive/format.h"
 
 struct ArchiveEntry {
-    uint8_t type = 0;           // archive_format::kMemberBlock, or kSubBlock (the reader refuses it)
+    uint8_t type = 0;           // archive_format::kMemberBlock, kSubBlock (the reader refuses it), ...
     std::string name;           // as stored (a member's name, at most the first 259 bytes)
     bool nameTooLong = false;   // stored name longer than 259 bytes: never extracted
     uint16_t flags = 0;         // archive_format::kMemberEncrypted, kMemberSolid, ...
@@ -48,13 +48,35 @@ struct ArchiveEntry {
     static constexpr uint32_t kUnixTypeMask = 0170000, kUnixFolder = 0040000, kUnixFile = 0100000;
 };
 
-struct ArchiveListing {
-    uint16_t mainFlags = 0;     // archive_format::kMainSolid
-    std::vector<ArchiveEntry> entries;
+// The fixed part of a block header (archive_format::block_header::kSize bytes
+// at raw), decoded. Every block header is read with this layout, whatever its
+// type; the name (and a member's 64-bit size words) follow it and are left to
+// the caller.
+struct BlockHeader {
+    uint16_t headerCrc = 0;  // low 16 bits of the CRC-32 of the header from its byte 2 on
+    uint16_t headerSize = 0; // the whole header, name included
+    uint16_t nameSize = 0;
+    ArchiveEntry entry;      // type, flags, sizes and the member fields; no name
 };
 
-// Walks every block of the archive (members and sub-blocks; other blocks are
-// passed over as the reader passes them). False, with a reason, when the file
-// cannot be opened or is not an archive the reader takes; the entries read up
-// to a damaged block are kept.
-bool listArchiveMembers(const char* archivePath, ArchiveListing& listing, std::string& error);
+inline BlockHeader decodeBlockHeader(const uint8_t* raw)
+{
+    using archive_format::le16;
+    using archive_format::le32;
+    namespace b = archive_format::block_header;
+    BlockHeader h;
+    h.headerCrc = le16(raw + b::kHeaderCrc);
+    h.headerSize = le16(raw + b::kHeaderSize);
+    h.nameSize = le16(raw + b::kNameSize);
+    ArchiveEntry& e = h.entry;
+    e.type = raw[b::kType];
+    e.flags = le16(raw + b::kFlags);
+    e.packedSize = le32(raw + b::kPackedSize);
+    e.unpackedSize = le32(raw + b::kUnpackedSize);
+    e.hostSystem = raw[b::kHostSystem];
+    e.fileCrc = le32(raw + b::kFileCrc);
+    e.versionNeeded = raw[b::kVersionNeeded];
+    e.method = raw[b::kMethod];
+    e.attributes = le32(raw + b::kAttributes);
+    return h;
+}
