@@ -58,7 +58,8 @@ uint32_t symbolAt(const DecodeTable& t, uint32_t index)
     return t.symbols[index < t.symbolCount ? index : 0];
 }
 
-// Decodes from the top-aligned 16 bits b16; length receives the code length.
+// The one symbol decoder: decodes from the top-aligned 16 bits b16 (the low
+// bit is never part of a code); length receives the code length.
 inline uint32_t decodeFrom(const DecodeTable& t, uint32_t b16, uint32_t& length)
 {
     uint32_t entry = t.fast[b16 >> (16 - DecodeTable::kRootBits)];
@@ -187,7 +188,8 @@ void Unpacker::refillInput(bool first)
             validCount_ = int32_t(n + kInputCarry);
             dataEnd_ = int32_t(n + kInputCarry);
         } else {
-            // The reader has always counted nothing as valid here; the bytes
+            // Nothing was read: no valid bytes past the current position (so
+            // no last table read starts in the carry-over), while the bytes
             // really left are what the carry-over held of the old buffer.
             validCount_ = int32_t(inPos_);
             dataEnd_ -= int32_t(kInputSize - kInputCarry);
@@ -255,15 +257,10 @@ void Unpacker::buildDecodeTable(const uint8_t* lengths, DecodeTable& table, uint
 
 uint32_t Unpacker::decodeSymbol(const DecodeTable& table)
 {
-    uint32_t b = peekBits16() & 0xFFFE;
-    uint32_t entry = table.fast[b >> (16 - DecodeTable::kRootBits)];
-    if (!(entry & DecodeTable::kSlow)) {
-        skipBits(entry >> 16);
-        return entry & 0xFFFF;
-    }
-    uint32_t k = codeLength(table, b, entry & 0xFF);
-    skipBits(k);
-    return symbolAt(table, codeIndex(table, b, k));
+    uint32_t length;
+    const uint32_t s = decodeFrom(table, peekBits16(), length);
+    skipBits(length);
+    return s;
 }
 
 void Unpacker::readTables()
@@ -416,33 +413,62 @@ void Unpacker::copyMatch(uint32_t length, uint32_t distance)
 
 // ---- one symbol to one match -------------------------------------------------
 
-namespace {
+// The fast runs' input: a 64-bit bit buffer. `count` bits at the top of
+// `bits` are the input from bit position 8 * pos - count on; pos is the first
+// byte not yet loaded. Bits below them are zero or the input that follows, so
+// a top-up may OR over them. After each top-up it holds at least 56 bits, and
+// a symbol with all its extra bits takes at most 15 + 5 + 15 + 16 = 51.
+struct Unpacker::FastBits {
+    uint64_t bits;
+    uint32_t pos;
+    uint32_t count;
 
-// Bits for decodeMatch from a 64-bit register read once per symbol (the fast
-// loop): v holds the bits not yet used at its top, used counts what was taken.
-struct RegisterBits {
-    uint64_t v;
-    uint32_t used;
+    // The position of the next bit, in bits from the buffer start.
+    uint64_t bitPos() const { return uint64_t(pos) * 8 - count; }
+    // Loads the eight bytes at pos, an address known before the symbol before
+    // is decoded, so the load is off the chain from one symbol to the next.
+    void topUp(const uint8_t* in)
+    {
+        bits |= load64be(in + pos) >> count;
+        pos += (63 - count) >> 3;
+        count |= 56;
+    }
+    void drop(uint32_t n)
+    {
+        bits <<= n;
+        count -= n;
+    }
+    // For decodeMatch.
     uint32_t take(uint32_t n)
     {
         if (n == 0)
             return 0;
-        uint32_t x = uint32_t(v >> (64 - n));
-        v <<= n;
-        used += n;
+        const uint32_t x = uint32_t(bits >> (64 - n));
+        drop(n);
         return x;
     }
     uint32_t decode(const DecodeTable& t)
     {
         uint32_t n;
-        uint32_t s = decodeFrom(t, uint32_t(v >> 48), n);
-        v <<= n;
-        used += n;
+        const uint32_t s = decodeFrom(t, uint32_t(bits >> 48), n);
+        drop(n);
         return s;
     }
 };
 
-} // namespace
+// The bit buffer from the input position, and back: the only ways in and
+// out of a fast run.
+inline Unpacker::FastBits Unpacker::loadBits() const
+{
+    return FastBits{load64be(inBuf_ + inPos_) << inBit_, inPos_ + 7, 56 - inBit_};
+}
+
+inline void Unpacker::restoreBits(const FastBits& in)
+{
+    const uint32_t bitPos = uint32_t(in.bitPos());
+    inPos_ = bitPos >> 3;
+    inBit_ = bitPos & 7;
+}
 
 // Bits for decodeMatch straight from the input buffer (the careful loop).
 struct Unpacker::BufferBits {
@@ -458,8 +484,9 @@ struct Unpacker::BufferBits {
     uint32_t decode(const DecodeTable& t) { return u.decodeSymbol(t); }
 };
 
+// Always inlined: in the fast run the bit buffer then stays in registers.
 template <class Bits>
-inline void Unpacker::decodeMatch(uint32_t s, Bits& bits, uint32_t& length, uint32_t& distance) const
+[[gnu::always_inline]] inline void Unpacker::decodeMatch(uint32_t s, Bits& bits, uint32_t& length, uint32_t& distance) const
 {
     if (s >= kFirstMatchSymbol) {
         uint32_t slot = s - kFirstMatchSymbol;
@@ -483,14 +510,6 @@ inline void Unpacker::decodeMatch(uint32_t s, Bits& bits, uint32_t& length, uint
 
 // ---- the member --------------------------------------------------------------
 
-// The main loop's LZ symbols while nothing special is due: no refill, no
-// flush, no table change, output still wanted. Same steps as the loop in
-// unpackMember, with the state in registers and the input in a 64-bit bit
-// buffer: after each top-up it holds at least 56 bits, and a symbol with all
-// its extra bits takes at most 15 + 5 + 15 + 16 = 51. The top-up loads the
-// eight bytes at `pos`, an address known before the symbol before it is
-// decoded, so the load is off the chain from one symbol to the next.
-// Returns at the first thing it does not handle, before consuming it.
 // The flush check of the main loop, folded into the output count for the
 // fast runs: while the room up to the flush position stays at kFlushMargin or
 // more, no flush is due. Every step writes at most kMaxMatch < kFlushMargin
@@ -507,9 +526,12 @@ bool Unpacker::fastRunLimit(int64_t& stopBelow) const
     return true;
 }
 
+// The main loop's LZ symbols while nothing special is due: no refill, no
+// flush, no table change, output still wanted. Same steps as the loop in
+// unpackMember, with the state in registers and the input in the bit buffer.
+// Returns at the first thing it does not handle, before consuming it.
 void Unpacker::decodeLzRun()
 {
-    const uint8_t* const in = inBuf_;
     uint8_t* const window = window_;
     int64_t stopBelow;
     if (!fastRunLimit(stopBelow))
@@ -517,59 +539,41 @@ void Unpacker::decodeLzRun()
     // Bit position limit: the careful loop takes over at byte slowPos_.
     const uint64_t stopBit = uint64_t(slowPos_) * 8;
 
-    // `count` bits at the top of `buf` are the input from bit position
-    // 8 * pos - count on; pos is the first byte not yet loaded. Bits below
-    // them are zero or the input that follows, so a top-up may OR over them.
-    uint32_t pos = inPos_;
-    uint64_t buf = load64be(in + pos);
-    pos += 7;
-    uint32_t count = 56;
-    buf <<= inBit_;
-    count -= inBit_;
-
+    FastBits in = loadBits();
     uint32_t writePos = writePos_;
     int32_t remaining = remainingOutput_;
 
-    while (remaining >= stopBelow && uint64_t(pos) * 8 - count < stopBit) {
+    while (remaining >= stopBelow && in.bitPos() < stopBit) {
         writePos &= kWindowMask;
-        // Top-up: pos stays below slowPos_ + 8, so the load stays in the buffer's slack.
-        buf |= load64be(in + pos) >> count;
-        pos += (63 - count) >> 3;
-        count |= 56;
+        // pos stays below slowPos_ + 8, so the load stays in the buffer's slack.
+        in.topUp(inBuf_);
 
         uint32_t used;
-        uint32_t s = decodeFrom(literalTable_, uint32_t(buf >> 48), used);
+        uint32_t s = decodeFrom(literalTable_, uint32_t(in.bits >> 48), used);
         if (s < kLiterals) {
             window[writePos++] = uint8_t(s);
             --remaining;
-            buf <<= used;
-            count -= used;
+            in.drop(used);
             continue;
         }
         if (s == kTableChangeSymbol)
             break;
-        RegisterBits bits{buf << used, used};
+        in.drop(used);
         uint32_t length, distance;
-        decodeMatch(s, bits, length, distance);
-        buf = bits.v;
-        count -= bits.used;
+        decodeMatch(s, in, length, distance);
         recordMatch(length, distance);
         remaining -= int32_t(length);
         writePos = copyInWindow(window, writePos, length, distance);
     }
-    const uint32_t bitPos = pos * 8 - count;
-    inPos_ = bitPos >> 3;
-    inBit_ = bitPos & 7;
+    restoreBits(in);
     writePos_ = writePos;
     remainingOutput_ = remaining;
 }
-
 
 // The same for audio symbols: one delta per output byte, channels in turn,
 // with the same bit buffer and the same folded flush check.
 void Unpacker::decodeAudioRun()
 {
-    const uint8_t* const in = inBuf_;
     uint8_t* const window = window_;
     int64_t stopBelow;
     if (!fastRunLimit(stopBelow))
@@ -577,37 +581,26 @@ void Unpacker::decodeAudioRun()
     const uint64_t stopBit = uint64_t(slowPos_) * 8;
     const uint32_t channels = channels_;
 
-    uint32_t pos = inPos_;
-    uint64_t buf = load64be(in + pos);
-    pos += 7;
-    uint32_t count = 56;
-    buf <<= inBit_;
-    count -= inBit_;
-
+    FastBits in = loadBits();
     uint32_t writePos = writePos_;
     uint32_t channel = currentChannel_;
     int32_t remaining = remainingOutput_;
     int32_t channelDelta = channelDelta_;
 
-    while (remaining >= stopBelow && uint64_t(pos) * 8 - count < stopBit) {
+    while (remaining >= stopBelow && in.bitPos() < stopBit) {
         writePos &= kWindowMask;
-        buf |= load64be(in + pos) >> count;
-        pos += (63 - count) >> 3;
-        count |= 56;
+        in.topUp(inBuf_);
         uint32_t used;
-        uint32_t s = decodeFrom(audioTables_[channel], uint32_t(buf >> 48), used);
+        uint32_t s = decodeFrom(audioTables_[channel], uint32_t(in.bits >> 48), used);
         if (s == kAudioTableChangeSymbol)
             break;
-        buf <<= used;
-        count -= used;
+        in.drop(used);
         window[writePos++] = decodeAudioByte(audioChannels_[channel], channelDelta, s);
         if (++channel >= channels)
             channel = 0;
         --remaining;
     }
-    const uint32_t bitPos = pos * 8 - count;
-    inPos_ = bitPos >> 3;
-    inBit_ = bitPos & 7;
+    restoreBits(in);
     writePos_ = writePos;
     currentChannel_ = channel;
     remainingOutput_ = remaining;

@@ -90,9 +90,15 @@ private:
     bool fastRunLimit(int64_t& stopBelow) const;
     void decodeLzRun();
     void decodeAudioRun();
+    // Bits for decodeMatch: from the input buffer (the careful loop) or from
+    // the fast runs' bit buffer, loaded and restored only through loadBits
+    // and restoreBits.
+    struct BufferBits;
+    struct FastBits;
+    FastBits loadBits() const;
+    void restoreBits(const FastBits& in);
     // The match that literal/length symbol s (256..268, 270..297) stands for,
     // its extra bits and second symbol taken from bits; both decode loops use it.
-    struct BufferBits;
     template <class Bits>
     void decodeMatch(uint32_t s, Bits& bits, uint32_t& length, uint32_t& distance) const;
     void recordMatch(uint32_t length, uint32_t distance);
@@ -107,9 +113,9 @@ private:
     uint32_t writePos_ = 0, flushPos_ = 0;
     int32_t remainingOutput_ = 0;
 
-    // Input: byte position, bit position (0..7), the valid count as the reader
-    // has always counted it (it decides whether the last tables are read), and
-    // the end of the bytes really read (past it everything reads as zero).
+    // Input: byte position, bit position (0..7), the end of the valid bytes as
+    // readLastTables judges it (whether the last tables are read), and the end
+    // of the bytes really read (past it everything reads as zero).
     uint32_t inPos_ = 0, inBit_ = 0;
     int32_t validCount_ = 0;
     int32_t dataEnd_ = 0;
