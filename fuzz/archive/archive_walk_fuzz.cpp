@@ -1,8 +1,6 @@
 // Archive bytes from the fuzzer, walked the way list, test and extract walk
 // them (every member unpacked, with and without a password), and every
 // member's name taken through the tools' name rules.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 
 #include "archive/archive_walk.h"
 #include "archive/member_names.h"
+#include "fuzz/archive/fuzz_archive_file.h"
 
 namespace {
 
@@ -40,15 +39,9 @@ void checkName(const std::string& name)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/archive_walk_fuzz_" + std::to_string(::getpid()) + ".rar";
-    }();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    static const std::string path = fuzzArchivePath("archive_walk_fuzz");
+    if (!writeFuzzArchive(path, data, size))
         return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
 
     for (const char* password : {"", "pw"}) {
         WalkOptions options;

@@ -1,7 +1,5 @@
 // Archive bytes from the fuzzer, extracted by name the way the show does,
 // with and without a password.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,20 +7,17 @@
 
 #include "archive/archive_reader.h"
 #include "archive/debug_log.h"
+#include "fuzz/archive/fuzz_archive_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
         // Not a regular file: logging stays off, which keeps the fuzzer fast.
         setDebugLogPath("/dev/null");
-        return std::string(dir && *dir ? dir : "/tmp") + "/extract_member_fuzz_" + std::to_string(::getpid()) + ".rar";
+        return fuzzArchivePath("extract_member_fuzz");
     }();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    if (!writeFuzzArchive(path, data, size))
         return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
 
     for (const char* password : {"", "pw"}) {
         uint8_t* out = nullptr;
