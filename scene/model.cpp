@@ -7,12 +7,11 @@
 #include <cstring>
 
 #include "archive/archive_reader.h"
+#include "image/data_archive.h"
 #include "scene/mesh.h"
 #include "scene/render_flags.h"
 
 namespace {
-
-constexpr const char* kArchivePath = "megadata.rar";
 
 // 3DS chunk ids the reader looks into; every other chunk is skipped by its length.
 constexpr uint16_t kMainChunk = 0x4D4D;     // must be first; its children are scanned
@@ -58,14 +57,14 @@ void Model::load(int count, const char* fileName, ...)
     for (int i = 0; i < count; ++i)
         names.push_back(va_arg(args, const char*));
     va_end(args);
-    loadFromArchive(kArchivePath, fileName, int(names.size()), names.data());
+    loadFromArchive(kDataArchivePath, fileName, int(names.size()), names.data());
 }
 
 void Model::loadFromArchive(const char* archivePath, const char* fileName, int count, const char* const* names)
 {
     uint8_t* bytes = nullptr;
     uint32_t size = 0;
-    if (!extractArchiveMember(&bytes, &size, fileName, archivePath, ""))
+    if (!extractArchiveMember(&bytes, &size, fileName, archivePath, kDataArchivePassword))
         return;
     loadFromMemory(bytes, size, count, names);
     std::free(bytes); // the meshes hold copies; the file is not needed again

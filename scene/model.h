@@ -18,7 +18,7 @@ public:
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
 
-    // Extracts the 3DS member fileName from "megadata.rar" (no password) and
+    // Extracts the 3DS member fileName from the show's data archive and
     // appends one mesh per requested object name (count names follow), in the
     // order given; a name that yields no mesh appends nothing. If the member
     // cannot be extracted the model is left unchanged. A null name takes the

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "image/data_archive.h"
 #include "scene/mesh.h"
 #include "scene/model.h"
 #include "tests/support/test_support.h"
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace three_ds;
 
-// Runs the test in a folder of its own that holds megadata.rar.
+// Runs the test in a folder of its own that holds the data archive.
 class ModelLoad : public ::testing::Test {
 protected:
     void SetUp() override
@@ -38,7 +39,7 @@ protected:
 TEST_F(ModelLoad, ReadsTheNamedObjectsOfAMember)
 {
     const Bytes twist = file({triangleObject("Cylinder01"), triangleObject("Cylinder02"), triangleObject("Cylinder03")});
-    writeArchive("megadata.rar", test_support::buildStoredArchive({{"data/other.jpg", Bytes(100, 7)}, {"3ds\\twist.3ds", twist}}));
+    writeArchive(kDataArchivePath, test_support::buildStoredArchive({{"data/other.jpg", Bytes(100, 7)}, {"3ds\\twist.3ds", twist}}));
 
     Model model;
     model.load(3, "3ds/twist.3ds", "Cylinder01", "Cylinder02", "Cylinder03");
@@ -58,19 +59,19 @@ TEST_F(ModelLoad, AMemberThatCannotBeExtractedLeavesTheModelUnchanged)
 {
     const Bytes box = file({triangleObject("Box")});
     test_support::Bytes archive = test_support::buildStoredArchive({{"3ds/box.3ds", box}});
-    writeArchive("megadata.rar", archive);
+    writeArchive(kDataArchivePath, archive);
 
     Model missing;
     missing.load(1, "3ds/none.3ds", "Box");
     EXPECT_TRUE(missing.meshes.empty());
 
     archive.back() ^= 0xFF; // the member's CRC no longer holds
-    writeArchive("megadata.rar", archive);
+    writeArchive(kDataArchivePath, archive);
     Model damaged;
     damaged.load(1, "3ds/box.3ds", "Box");
     EXPECT_TRUE(damaged.meshes.empty());
 
-    fs::remove("megadata.rar");
+    fs::remove(kDataArchivePath);
     Model noArchive;
     noArchive.load(1, "3ds/box.3ds", "Box");
     EXPECT_TRUE(noArchive.meshes.empty());
