@@ -14,7 +14,7 @@ bool BeamEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
 {
     Effect::load(width, height, startMs, endMs);
     model = std::make_unique<Model>();
-    model->load(1, "3ds/beam2.3ds", kObjectName);
+    model->load("3ds/beam2.3ds", {kObjectName});
     sphere = model->find(kObjectName);
     if (!sphere)
         return false;

@@ -17,7 +17,7 @@ bool BlobFlyEffect::load(int width, int height, uint32_t startMs, uint32_t endMs
     flare = std::make_unique<JpegTexture>("data/flare.jpg");
     blobTexture = std::make_unique<JpegTexture>("data/torus_2.jpg");
     model = std::make_unique<Model>();
-    model->load(1, "3ds/blob.3ds", kObjectName);
+    model->load("3ds/blob.3ds", {kObjectName});
     Mesh* source = model->find(kObjectName);
     if (!source)
         return false;

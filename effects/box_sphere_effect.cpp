@@ -33,7 +33,7 @@ bool BoxSphereEffect::load(int width, int height, uint32_t startMs, uint32_t end
     Effect::load(width, height, startMs, endMs);
 
     model = std::make_unique<Model>();
-    model->load(1, "3ds/kasse_kugle.3ds", kSphereName);
+    model->load("3ds/kasse_kugle.3ds", {kSphereName});
 
     sphereFlags = std::make_unique<RenderFlags>();
     sphereFlags->enable(RenderFlags::Textured);

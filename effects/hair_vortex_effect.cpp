@@ -17,7 +17,7 @@ bool HairVortexEffect::load(int width, int height, uint32_t startMs, uint32_t en
 {
     Effect::load(width, height, startMs, endMs);
     model = std::make_unique<Model>();
-    model->load(1, "3ds/hair3.3ds", kObjectName);
+    model->load("3ds/hair3.3ds", {kObjectName});
     const Mesh* cylinder = model->find(kObjectName);
     if (!cylinder)
         return false;

@@ -16,7 +16,7 @@ bool TorusEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
     torusTextureB = std::make_unique<JpegTexture>("data/torus_texture_2.jpg");
     flare = std::make_unique<JpegTexture>("data/flare.jpg");
     model = std::make_unique<Model>();
-    model->load(1, "3ds/torus.3ds", kObjectName);
+    model->load("3ds/torus.3ds", {kObjectName});
     if (!model->find(kObjectName))
         return false;
 

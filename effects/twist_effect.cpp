@@ -23,7 +23,7 @@ bool TwistEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
 {
     Effect::load(width, height, startMs, endMs);
     model = std::make_unique<Model>();
-    model->load(3, "3ds/twist.3ds", kCylinderNames[0], kCylinderNames[1], kCylinderNames[2]);
+    model->load("3ds/twist.3ds", {kCylinderNames[0], kCylinderNames[1], kCylinderNames[2]});
     for (const char* name : kCylinderNames)
         if (!model->find(name))
             return false;

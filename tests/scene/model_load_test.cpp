@@ -42,14 +42,14 @@ TEST_F(ModelLoad, ReadsTheNamedObjectsOfAMember)
     writeArchive(kDataArchivePath, test_support::buildStoredArchive({{"data/other.jpg", Bytes(100, 7)}, {"3ds\\twist.3ds", twist}}));
 
     Model model;
-    model.load(3, "3ds/twist.3ds", "Cylinder01", "Cylinder02", "Cylinder03");
+    model.load("3ds/twist.3ds", {"Cylinder01", "Cylinder02", "Cylinder03"});
     ASSERT_EQ(model.meshes.size(), 3u);
     EXPECT_EQ(model.find("Cylinder02"), model.meshes[1].get());
     EXPECT_EQ(model.meshes[2]->vertices[2].y, 1);
 
     // A name without a mesh adds nothing; the other names still load.
     Model partial;
-    partial.load(2, "3ds/twist.3ds", "Cylinder09", "Cylinder03");
+    partial.load("3ds/twist.3ds", {"Cylinder09", "Cylinder03"});
     ASSERT_EQ(partial.meshes.size(), 1u);
     EXPECT_TRUE(partial.meshes[0]->hasName("Cylinder03"));
     EXPECT_EQ(partial.find("Cylinder09"), nullptr);
@@ -62,18 +62,18 @@ TEST_F(ModelLoad, AMemberThatCannotBeExtractedLeavesTheModelUnchanged)
     writeArchive(kDataArchivePath, archive);
 
     Model missing;
-    missing.load(1, "3ds/none.3ds", "Box");
+    missing.load("3ds/none.3ds", {"Box"});
     EXPECT_TRUE(missing.meshes.empty());
 
     archive.back() ^= 0xFF; // the member's CRC no longer holds
     writeArchive(kDataArchivePath, archive);
     Model damaged;
-    damaged.load(1, "3ds/box.3ds", "Box");
+    damaged.load("3ds/box.3ds", {"Box"});
     EXPECT_TRUE(damaged.meshes.empty());
 
     fs::remove(kDataArchivePath);
     Model noArchive;
-    noArchive.load(1, "3ds/box.3ds", "Box");
+    noArchive.load("3ds/box.3ds", {"Box"});
     EXPECT_TRUE(noArchive.meshes.empty());
 }
 
@@ -82,7 +82,7 @@ TEST_F(ModelLoad, OtherArchivesByPath)
     writeArchive("other.rar", test_support::buildStoredArchive({{"3DS/BOX.3DS", file({triangleObject("Box")})}}));
     Model model;
     const char* names[] = {"Box"};
-    model.loadFromArchive("other.rar", "3ds/box.3ds", 1, names);
+    model.loadFromArchive("other.rar", "3ds/box.3ds", names);
     EXPECT_EQ(model.meshes.size(), 1u);
 }
 
