@@ -42,7 +42,7 @@ configure: deps
 build: configure
 	cmake --build --preset $(call shq,$(PRESET)) -j $(JOBS)
 
-# The data the show plays from lands in $(BUILD)/run (made by the build once the generator exists).
+# The data the show plays from lands in $(BUILD)/run (the build makes it).
 data: build
 
 # Without a display there is nothing to show the dialog and the show on: say so

@@ -2,28 +2,19 @@
 
 #include <cmath>
 
-namespace {
-constexpr const char* kObjectName = "Sphere01";
-constexpr int kColumns = 20;
-constexpr int kRows = 4;
-} // namespace
-
 GLuint BeamEffect::displayList = 0;
 
 bool BeamEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
 {
     Effect::load(width, height, startMs, endMs);
     model = std::make_unique<Model>();
-    model->load(1, "3ds/beam2.3ds", kObjectName);
+    model->load("3ds/beam2.3ds", {kObjectName});
     sphere = model->find(kObjectName);
     if (!sphere)
         return false;
 
-    sphereFlags = std::make_unique<RenderFlags>();
-    sphereFlags->enable(RenderFlags::Textured);
-    sphereFlags->enable(RenderFlags::CullFront);
     sphereTexture = std::make_unique<JpegTexture>("data/twist1.jpg");
-    sphereFlags->setTexture(sphereTexture.get());
+    sphereFlags = RenderFlags::create({RenderFlags::Textured, RenderFlags::CullFront}, sphereTexture.get());
     sphere->setRenderFlags(sphereFlags.get());
 
     // Black fog ending 15 units out: the far columns of the grid vanish.
@@ -48,7 +39,7 @@ void BeamEffect::render(uint32_t t, uint32_t, bool)
 {
     if (startMs + 1000 < t && t < endMs - 1000) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        const float p = float(t) * 0.00066666666f; // radians: 2/3 a second
+        const float p = float(t) * kPhaseRate;
         camera->setLookAt(float(std::sin(double(p * 0.33333334f)) * 10), float(std::cos(double(p)) * 5), -5,
                           float(std::cos(double(p * 0.5f)) * 10), 0, 0, 0, 1, 0);
         camera->begin();
@@ -77,9 +68,9 @@ void BeamEffect::render(uint32_t t, uint32_t, bool)
         glDisable(GL_BLEND);
     }
     if (t < startMs + 1000)
-        background->drawOverlay(width, height, 0, float((t - startMs) * 0.001));
+        background->drawOverlay(width, height, 0, float((t - startMs) * kFadeRate));
     if (t > endMs - 1000) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        background->drawOverlay(width, height, 0, float((endMs - t) * 0.001));
+        background->drawOverlay(width, height, 0, float((endMs - t) * kFadeRate));
     }
 }

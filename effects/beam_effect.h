@@ -28,6 +28,12 @@
 
 class BeamEffect : public Effect {
 public:
+    static constexpr const char* kObjectName = "Sphere01";
+    static constexpr int kColumns = 20;
+    static constexpr int kRows = 4;
+    static constexpr double kFadeRate = 0.001;          // alpha per ms, in and out
+    static constexpr float kPhaseRate = 0.00066666666f; // radians per ms: 2/3 a second
+
     // Releases what load created, the model with its "Sphere01" among it. No
     // GL call: the display list is not deleted.
     ~BeamEffect() override = default;

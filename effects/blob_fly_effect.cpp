@@ -4,12 +4,7 @@
 
 #include <cmath>
 
-namespace {
-constexpr const char* kObjectName = "Blob01";
-constexpr float kFlashEyeX = 500; // the main phase's eye x after the first flash
-} // namespace
-
-float BlobFlyEffect::eyeX = 1000.0f;
+float BlobFlyEffect::eyeX = kRestEyeX;
 
 bool BlobFlyEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
 {
@@ -17,17 +12,13 @@ bool BlobFlyEffect::load(int width, int height, uint32_t startMs, uint32_t endMs
     flare = std::make_unique<JpegTexture>("data/flare.jpg");
     blobTexture = std::make_unique<JpegTexture>("data/torus_2.jpg");
     model = std::make_unique<Model>();
-    model->load(1, "3ds/blob.3ds", kObjectName);
+    model->load("3ds/blob.3ds", {kObjectName});
     Mesh* source = model->find(kObjectName);
     if (!source)
         return false;
 
-    blobFlags = std::make_unique<RenderFlags>();
-    blobFlags->enable(RenderFlags::Textured);
-    blobFlags->enable(RenderFlags::EnvMapped);
-    blobFlags->setTexture(blobTexture.get());
-    blobFlags->setEnvTexture(flare.get());
-    blobFlags->enable(RenderFlags::CullFront);
+    blobFlags = RenderFlags::create({RenderFlags::Textured, RenderFlags::EnvMapped, RenderFlags::CullFront},
+                                    blobTexture.get(), flare.get());
     source->setRenderFlags(blobFlags.get());
     blobSource = source;
 
@@ -54,7 +45,7 @@ void BlobFlyEffect::render(uint32_t t, uint32_t, bool flash)
 {
     // The shape: the loaded vertices scaled by three interfering waves, about
     // 0.8 with ripples of up to h x 3 x 0.8.
-    const double p = t * 0.0004; // radians
+    const double p = t * kPhaseRate;
     const float P = float(p);
     const double g = std::sin(p) * 25 + 50;
     const double e = std::sin(P * 0.5) * 10 + 30;
@@ -75,7 +66,7 @@ void BlobFlyEffect::render(uint32_t t, uint32_t, bool flash)
 
     glClear(GL_DEPTH_BUFFER_BIT);
     if (t < startMs + 1000) {
-        const double fade = (t - startMs) * 0.001;
+        const double fade = (t - startMs) * kFadeRate;
         background->drawOverlay(width, height, 0, float(fade));
         camera->setLookAt(1000, 1000, 50, 0, 0, float((1 - fade) * 4000 + 500), 0, 1, 0);
     }
@@ -87,7 +78,7 @@ void BlobFlyEffect::render(uint32_t t, uint32_t, bool flash)
     }
     if (t > endMs - 1000) {
         glClear(GL_COLOR_BUFFER_BIT);
-        const double fade = (endMs - t) * 0.001;
+        const double fade = (endMs - t) * kFadeRate;
         background->drawOverlay(width, height, 0, float(fade));
         camera->setLookAt(1000, 1000, 50, 0, 0, float((1 - fade) * 4000 + 500), 0, 1, 0);
     }

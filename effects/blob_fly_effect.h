@@ -35,6 +35,12 @@
 
 class BlobFlyEffect : public Effect {
 public:
+    static constexpr const char* kObjectName = "Blob01";
+    static constexpr float kRestEyeX = 1000; // eyeX until the first flash of the main phase
+    static constexpr float kFlashEyeX = 500; // eyeX from then on
+    static constexpr double kFadeRate = 0.001;  // alpha per ms, in and out
+    static constexpr double kPhaseRate = 0.0004; // radians per ms
+
     // Releases what load created, the model with its "Blob01" among it. No GL call.
     ~BlobFlyEffect() override = default;
 
@@ -43,8 +49,9 @@ public:
     // dt is not read.
     void render(uint32_t t, uint32_t dt, bool flash) override;
 
-    // The x of the camera's eye in the main phase: 1000 until the first flash
-    // there sets 500, and nothing sets it back. Class-wide, never reset by load.
+    // The x of the camera's eye in the main phase: kRestEyeX until the first
+    // flash there sets kFlashEyeX, and nothing sets it back. Class-wide, never
+    // reset by load.
     static float eyeX;
 
     std::unique_ptr<Camera> camera;

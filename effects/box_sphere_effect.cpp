@@ -4,18 +4,8 @@
 
 #include <cmath>
 
-float BoxSphereEffect::cameraDepth = -50.0f;
-int32_t BoxSphereEffect::firstCopy = 14;
-
-namespace {
-
-constexpr const char* kSphereName = "Sphere01";
-constexpr double kFadeRate = 0.002;     // alpha per ms: full strength after 500 ms
-constexpr double kPhaseRate = 0.000625; // phase per ms, taken as a float
-constexpr double kCopyPhaseStep = 0.03333333333333333; // phase lag of each copy behind the one in front
-constexpr float kThird = 0.33333334f;   // the y-turn runs at a third of the x-turn's phase
-
-} // namespace
+float BoxSphereEffect::cameraDepth = kRestDepth;
+int32_t BoxSphereEffect::firstCopy = kFirstCopyAtEnds;
 
 BoxSphereEffect::~BoxSphereEffect()
 {
@@ -33,13 +23,10 @@ bool BoxSphereEffect::load(int width, int height, uint32_t startMs, uint32_t end
     Effect::load(width, height, startMs, endMs);
 
     model = std::make_unique<Model>();
-    model->load(1, "3ds/kasse_kugle.3ds", kSphereName);
+    model->load("3ds/kasse_kugle.3ds", {kSphereName});
 
-    sphereFlags = std::make_unique<RenderFlags>();
-    sphereFlags->enable(RenderFlags::Textured);
     sphereTexture = std::make_unique<JpegTexture>("data/torus_1.jpg");
-    sphereFlags->setTexture(sphereTexture.get());
-    sphereFlags->enable(RenderFlags::CullFront);
+    sphereFlags = RenderFlags::create({RenderFlags::Textured, RenderFlags::CullFront}, sphereTexture.get());
 
     // Tested before the flags are attached: a model without the object has
     // nothing to attach them to.
@@ -52,14 +39,14 @@ bool BoxSphereEffect::load(int width, int height, uint32_t startMs, uint32_t end
 
     camera = std::make_unique<Camera>();
     camera->disableDepthTest();
-    camera->setViewport(static_cast<float>(width), static_cast<float>(height));
+    camera->setViewport(float(width), float(height));
     camera->setFov(45);
     camera->setFar(2500);
     camera->setLookAt(0, 0, -75, 0, 0, 0, 0, 1, 0);
 
     trailDepths = std::make_unique<float[]>(kTrailLength);
     for (int i = 0; i < kTrailLength; ++i)
-        trailDepths[i] = 60.0f * static_cast<float>(i);
+        trailDepths[i] = 60.0f * float(i);
     return true;
 }
 
@@ -67,24 +54,24 @@ void BoxSphereEffect::render(uint32_t t, uint32_t /*dt*/, bool flash)
 {
     if (t <= startMs + 1000) {
         // Fade-in: no clear, the background is added onto whatever the frame holds.
-        background->drawOverlay(width, height, 0, static_cast<float>((t - startMs) * kFadeRate));
+        background->drawOverlay(width, height, 0, float((t - startMs) * kFadeRate));
         return;
     }
     // No depth clear: this camera draws without the depth test.
     glClear(GL_COLOR_BUFFER_BIT);
 
     if (flash)
-        cameraDepth = -140;
-    else if (cameraDepth < -50)
-        cameraDepth += 10;
+        cameraDepth = kFlashDepth;
+    else if (cameraDepth < kRestDepth)
+        cameraDepth += kDepthStep;
 
-    const float p = static_cast<float>(t * kPhaseRate);
+    const float p = float(t * kPhaseRate);
     camera->setLookAt(0, 0, cameraDepth, 0, 0, 0, 0, 1, 0);
 
     if (t > endMs - 1000) {
-        if (firstCopy < 14)
+        if (firstCopy < kFirstCopyAtEnds)
             firstCopy += 1;
-        background->drawOverlay(width, height, 0, static_cast<float>((endMs - t) * kFadeRate));
+        background->drawOverlay(width, height, 0, float((endMs - t) * kFadeRate));
     } else {
         background->drawScreenQuad(width, height, 0);
         if (firstCopy > 0)
@@ -97,14 +84,14 @@ void BoxSphereEffect::render(uint32_t t, uint32_t /*dt*/, bool flash)
     camera->begin();
     if (firstCopy < kTrailLength) {
         // Integer multiples of the float phase are float products, as p is a float.
-        const float rz = static_cast<float>(std::sin(0.5 * p) * 360);
+        const float rz = float(std::sin(0.5 * p) * 360);
         const float q = p * kThird;
-        const float y = static_cast<float>(std::cos(double(7 * p)) * 30);
-        const float x = static_cast<float>(std::sin(double(4 * p)) * 30);
+        const float y = float(std::cos(double(7 * p)) * 30);
+        const float x = float(std::sin(double(4 * p)) * 30);
         for (int i = firstCopy; i < kTrailLength; ++i) {
             const double k = i * kCopyPhaseStep;
             glColor4f(1, 1, 1, 0.05f);
-            sphere->setRotation(static_cast<float>(std::sin(p + k) * 360), static_cast<float>(std::cos(q + k) * 360),
+            sphere->setRotation(float(std::sin(p + k) * 360), float(std::cos(q + k) * 360),
                                 rz);
             sphere->setPosition(x, y, trailDepths[i]);
             sphere->draw();

@@ -28,6 +28,16 @@ class BoxSphereEffect : public Effect {
 public:
     static constexpr int kTrailLength = 32;
 
+    static constexpr const char* kSphereName = "Sphere01";
+    static constexpr double kFadeRate = 0.002;     // alpha per ms: full strength after 500 ms
+    static constexpr double kPhaseRate = 0.000625; // phase per ms, taken as a float
+    static constexpr double kCopyPhaseStep = 0.03333333333333333; // phase lag of each copy behind the one in front
+    static constexpr float kThird = 0.33333334f;   // the y-turn runs at a third of the x-turn's phase
+    static constexpr float kRestDepth = -50;       // cameraDepth between flashes
+    static constexpr float kFlashDepth = -140;     // cameraDepth on the frame after a flash
+    static constexpr float kDepthStep = 10;        // a frame, back towards kRestDepth
+    static constexpr int32_t kFirstCopyAtEnds = 14;  // firstCopy at the start and at the end: copies 14 to 31
+
     // Makes no GL call. Releases the textures, the render flags, then the
     // model with its "Sphere01", the camera and the trail depths.
     ~BoxSphereEffect() override;
@@ -41,8 +51,8 @@ public:
     void render(uint32_t t, uint32_t dt, bool flash) override;
 
     // Class-wide, kept from frame to frame, never reset by load:
-    static float cameraDepth;  // z of the camera's eye; a flash puts it at -140, it returns to -50 by 10 a frame
-    static int32_t firstCopy;  // the first trail copy drawn (copies firstCopy to 31); 0 to 14 in the show
+    static float cameraDepth;  // z of the camera's eye; a flash puts it at kFlashDepth, it returns to kRestDepth
+    static int32_t firstCopy;  // the first trail copy drawn (copies firstCopy to 31); 0 to kFirstCopyAtEnds in the show
 
     std::unique_ptr<Model> model;                 // "3ds/kasse_kugle.3ds"
     std::unique_ptr<Camera> camera;

@@ -1,6 +1,7 @@
 #include "effects/effect_list.h"
 
-#include <vector>
+#include <array>
+#include <string_view>
 
 #include "effects/beam_effect.h"
 #include "effects/blob_fly_effect.h"
@@ -13,24 +14,52 @@
 
 namespace {
 
+using Create = std::unique_ptr<Effect> (*)();
+
 template <class E>
 std::unique_ptr<Effect> create()
 {
     return std::make_unique<E>();
 }
 
-// Each row names its window by the driver's table index: the pairing of a
-// scene with its window lives in one place.
-const std::vector<EffectRow> kRows = {
-    {"SpiralEffect", create<SpiralEffect>, effectWindows[0]},
-    {"BoxSphereEffect", create<BoxSphereEffect>, effectWindows[1]},
-    {"HairVortexEffect", create<HairVortexEffect>, effectWindows[2]},
-    {"TwistEffect", create<TwistEffect>, effectWindows[3]},
-    {"BeamEffect", create<BeamEffect>, effectWindows[4]},
-    {"BlobFlyEffect", create<BlobFlyEffect>, effectWindows[5]},
-    {"TorusEffect", create<TorusEffect>, effectWindows[6]},
-    {"HexagonEffect", create<HexagonEffect>, effectWindows[7]},
+struct Constructor {
+    std::string_view name;
+    Create create;
 };
+
+// Every effect class by the name the timeline gives it, in no particular
+// order: the timeline alone orders the show.
+#define EFFECT_CLASS(E) Constructor{#E, create<E>}
+constexpr Constructor kConstructors[] = {
+    EFFECT_CLASS(SpiralEffect), EFFECT_CLASS(BoxSphereEffect), EFFECT_CLASS(HairVortexEffect),
+    EFFECT_CLASS(TwistEffect),  EFFECT_CLASS(BeamEffect),      EFFECT_CLASS(BlobFlyEffect),
+    EFFECT_CLASS(TorusEffect),  EFFECT_CLASS(HexagonEffect),
+};
+#undef EFFECT_CLASS
+
+constexpr Create constructorOf(std::string_view name)
+{
+    for (const Constructor& constructor : kConstructors)
+        if (constructor.name == name)
+            return constructor.create;
+    return nullptr;
+}
+
+constexpr bool everyTimelineClassIsKnown()
+{
+    for (const TimelineRow& row : showTimeline)
+        if (!constructorOf(row.effectClass))
+            return false;
+    return true;
+}
+static_assert(everyTimelineClassIsKnown(), "a timeline row names a class that kConstructors lacks");
+
+constexpr std::array<EffectRow, std::size(showTimeline)> kRows = [] {
+    std::array<EffectRow, std::size(showTimeline)> rows{};
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = {showTimeline[i].effectClass, constructorOf(showTimeline[i].effectClass), showTimeline[i].window};
+    return rows;
+}();
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
-// The show's effects: one table of rows, each pairing the effect's class with
-// its time window, in the order the driver creates, loads and draws them.
+// The show's effects: the driver's timeline (showTimeline) with each row's
+// class put to work, in the order the driver creates, loads and draws them.
 
 #include <memory>
 #include <span>
@@ -13,7 +13,7 @@ struct EffectRow {
     EffectWindow window;   // show time, ms
 };
 
-// The rows in creation order; an effect whose scene is not written yet has no row.
+// One row for each row of the timeline, in its order.
 std::span<const EffectRow> showEffectRows();
 
 // Creates the effects of the rows, in order (nothing is loaded yet).

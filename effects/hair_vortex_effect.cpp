@@ -4,20 +4,13 @@
 
 #include <cmath>
 
-namespace {
-constexpr const char* kObjectName = "Cylinder05";
-constexpr float kRestDepth = -200;  // the eye's z between flashes
-constexpr float kFlashDepth = -10;  // the eye's z on the frame after a flash
-constexpr float kDepthStep = 10;    // units a frame back towards kRestDepth
-} // namespace
-
-float HairVortexEffect::cameraDepth = -200.0f;
+float HairVortexEffect::cameraDepth = kRestDepth;
 
 bool HairVortexEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
 {
     Effect::load(width, height, startMs, endMs);
     model = std::make_unique<Model>();
-    model->load(1, "3ds/hair3.3ds", kObjectName);
+    model->load("3ds/hair3.3ds", {kObjectName});
     const Mesh* cylinder = model->find(kObjectName);
     if (!cylinder)
         return false;
@@ -28,16 +21,12 @@ bool HairVortexEffect::load(int width, int height, uint32_t startMs, uint32_t en
     camera->setViewport(float(width), float(height));
     camera->setFov(60);
     camera->setFar(4000);
-    camera->setLookAt(0, 0, -200, 0, 0, 0, 0, 1, 0);
+    camera->setLookAt(0, 0, kRestDepth, 0, 0, 0, 0, 1, 0);
 
     // Textured with EnvMapped: one pass, hair on unit 0 times the glow on unit 1.
-    hairFlags = std::make_unique<RenderFlags>();
-    hairFlags->enable(RenderFlags::Textured);
-    hairFlags->enable(RenderFlags::EnvMapped);
     hairTexture = std::make_unique<JpegTexture>("data/hair.jpg");
-    hairFlags->setTexture(hairTexture.get());
     flare = std::make_unique<JpegTexture>("data/start_flare.jpg");
-    hairFlags->setEnvTexture(flare.get());
+    hairFlags = RenderFlags::create({RenderFlags::Textured, RenderFlags::EnvMapped}, hairTexture.get(), flare.get());
     hair->setRenderFlags(hairFlags.get());
 
     background = std::make_unique<JpegTexture>("data/vortex_back.jpg");
@@ -48,7 +37,7 @@ bool HairVortexEffect::load(int width, int height, uint32_t startMs, uint32_t en
 void HairVortexEffect::render(uint32_t t, uint32_t, bool flash)
 {
     if (t <= startMs + 1000) {
-        background->drawOverlay(width, height, 0, float((t - startMs) * 0.001));
+        background->drawOverlay(width, height, 0, float((t - startMs) * kFadeInRate));
         return;
     }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -60,12 +49,12 @@ void HairVortexEffect::render(uint32_t t, uint32_t, bool flash)
         cameraDepth -= kDepthStep;
 
     if (t >= endMs - 1000) {
-        background->drawOverlay(width, height, 0, float((endMs - t) * 0.002));
+        background->drawOverlay(width, height, 0, float((endMs - t) * kFadeOutRate));
         return;
     }
 
     background->drawScreenQuad(width, height, 0);
-    const float p = float(t * 0.0006666666666666666); // radians: 2/3 a second
+    const float p = float(t * kPhaseRate);
     // Deformed with last frame's phase, then this frame's phase is set.
     hair->deform();
     hair->setPhase(Vector3(float(std::sin(double(p)) * 10), float(std::cos(double(p * 0.33333334f)) * 15),

@@ -29,6 +29,14 @@
 
 class HairVortexEffect : public Effect {
 public:
+    static constexpr const char* kObjectName = "Cylinder05";
+    static constexpr float kRestDepth = -200; // cameraDepth between flashes
+    static constexpr float kFlashDepth = -10; // cameraDepth on the frame after a flash
+    static constexpr float kDepthStep = 10;   // a frame, back towards kRestDepth
+    static constexpr double kFadeInRate = 0.001;  // alpha per ms
+    static constexpr double kFadeOutRate = 0.002; // alpha per ms
+    static constexpr double kPhaseRate = 0.0006666666666666666; // radians per ms: 2/3 a second
+
     // Releases what load created, the model with its "Cylinder05" among it.
     // No GL call.
     ~HairVortexEffect() override = default;
@@ -39,8 +47,9 @@ public:
     // dt is not read.
     void render(uint32_t t, uint32_t dt, bool flash) override;
 
-    // The z of the camera's eye; a flash sets -10, each later frame outside
-    // the fade-in backs it off by 10 to -200. Class-wide, never reset by load.
+    // The z of the camera's eye; a flash sets kFlashDepth, each later frame
+    // outside the fade-in backs it off by kDepthStep to kRestDepth.
+    // Class-wide, never reset by load.
     static float cameraDepth;
 
     std::unique_ptr<Model> model;

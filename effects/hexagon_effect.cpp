@@ -2,17 +2,6 @@
 
 #include <GL/gl.h>
 
-namespace {
-
-// Two thirds of a unit a second, a single-precision constant.
-constexpr float kScrollRate = 0.00066666666f; // units per ms
-// A tile whose centre is past this is wholly off the left edge...
-constexpr float kLeftLimit = -2.0f;
-// ...and comes back just beyond the right edge.
-constexpr float kRightEntry = 2.0f;
-
-} // namespace
-
 bool HexagonEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
 {
     Effect::load(width, height, startMs, endMs);

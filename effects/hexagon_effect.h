@@ -21,15 +21,22 @@
 
 class HexagonEffect : public Effect {
 public:
+    // Two thirds of a unit a second, a single-precision constant.
+    static constexpr float kScrollRate = 0.00066666666f; // units per ms
+    // A tile whose centre is past this is wholly off the left edge...
+    static constexpr float kLeftLimit = -2.0f;
+    // ...and comes back just beyond the right edge.
+    static constexpr float kRightEntry = 2.0f;
+
     // Makes no GL call; releases hexagons.
     ~HexagonEffect() override = default;
 
     // Sets the tile positions to (2, -0.75, -1) and (4, -0.75, -1), creates
     // hexagons; always true.
     bool load(int width, int height, uint32_t startMs, uint32_t endMs) override;
-    // Moves both tiles left by dt x 0.00066666666 (wrapping a tile whose x is
-    // below -2.0 back to 2.0 first, while t < end - 5000) and draws them with
-    // the alpha test (GL_LESS, 0.5). flash is not read.
+    // Moves both tiles left by dt x kScrollRate (wrapping a tile whose x is
+    // below kLeftLimit back to kRightEntry first, while t < end - 5000) and
+    // draws them with the alpha test (GL_LESS, 0.5). flash is not read.
     void render(uint32_t t, uint32_t dt, bool flash) override;
 
     std::unique_ptr<TgaTexture> hexagons; // "data/sexkanter.tga"; texels with alpha below one half show

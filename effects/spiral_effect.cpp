@@ -4,18 +4,7 @@
 
 #include <cmath>
 
-float SpiralEffect::creditsOffset = -2.0f;
-
-namespace {
-
-// The credits move 2/3 of a unit a second (a long decimal: double).
-constexpr double kCreditsSpeed = 0.0006666666666666666; // units per ms
-// The helix phase: 2/3 of a radian a second, taken as a float.
-constexpr double kPhaseRate = 0.0006666666666666666; // radians per ms
-constexpr double kFadeRate = 0.002;                  // alpha per ms: full strength after 500 ms
-constexpr double kFlareSpeed = 0.01;                 // units per ms
-
-} // namespace
+float SpiralEffect::creditsOffset = kCreditsHidden;
 
 bool SpiralEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
 {
@@ -25,7 +14,7 @@ bool SpiralEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
     flare = std::make_unique<JpegTexture>("data/start_flare.jpg");
     flarePoints = std::make_unique<FlarePoint[]>(kFlarePairs);
     for (int i = 0; i < kFlarePairs; ++i)
-        flarePoints[i] = {0.5f * static_cast<float>(i), 0.0f, -10.0f};
+        flarePoints[i] = {0.5f * float(i), 0.0f, -10.0f};
     return true;
 }
 
@@ -36,17 +25,17 @@ void SpiralEffect::render(uint32_t t, uint32_t dt, bool /*flash*/)
 
     if (t <= startMs + 1000) {
         // Fade-in: the background alone.
-        background->drawOverlay(width, height, 0, static_cast<float>((t - startMs) * kFadeRate));
+        background->drawOverlay(width, height, 0, float((t - startMs) * kFadeRate));
     } else if (t > endMs - 1000) {
         // Fade-out: the background and the flares (no wrap-around), no credits.
-        background->drawOverlay(width, height, 0, static_cast<float>((endMs - t) * kFadeRate));
+        background->drawOverlay(width, height, 0, float((endMs - t) * kFadeRate));
         drawFlares(t, dt, false);
     } else {
-        // Each test comes before its step, so the offset may pass -0.5 or
-        // -2.0 by one step and then stays.
-        if (t <= startMs + 4000 && creditsOffset < -0.5)
+        // Each test comes before its step, so the offset may pass
+        // kCreditsShown or kCreditsHidden by one step and then stays.
+        if (t <= startMs + 4000 && creditsOffset < kCreditsShown)
             creditsOffset += dt * kCreditsSpeed;
-        if (t > endMs - 4000 && creditsOffset > -2.0)
+        if (t > endMs - 4000 && creditsOffset > kCreditsHidden)
             creditsOffset -= dt * kCreditsSpeed;
         background->drawScreenQuad(width, height, 0);
         drawFlares(t, dt, true);
@@ -61,8 +50,8 @@ void SpiralEffect::render(uint32_t t, uint32_t dt, bool /*flash*/)
 
 void SpiralEffect::drawFlares(uint32_t t, uint32_t dt, bool mainBranch)
 {
-    const float step = t > 100 ? static_cast<float>(dt * kFlareSpeed) : 0.0f;
-    const float p = static_cast<float>(t * kPhaseRate);
+    const float step = t > 100 ? float(dt * kFlareSpeed) : 0.0f;
+    const float p = float(t * kPhaseRate);
     const float a = 2 * p;
     const float b = 0.5f * p;
 
@@ -72,11 +61,9 @@ void SpiralEffect::drawFlares(uint32_t t, uint32_t dt, bool mainBranch)
     for (int i = 0; i < kFlarePairs; ++i) {
         float& x = flarePoints[i].x;
         // The two flares of a pair trace one curve with the phase speeds swapped.
-        const float fi = static_cast<float>(i);
-        flare->drawQuadAt(x, static_cast<float>(std::cos(double(a + fi))),
-                          static_cast<float>(std::sin(double(b + fi)) - 4), width, height);
-        flare->drawQuadAt(x, static_cast<float>(std::cos(double(b + fi))),
-                          static_cast<float>(std::sin(double(a + fi)) - 4), width, height);
+        const float fi = float(i);
+        flare->drawQuadAt(x, float(std::cos(double(a + fi))), float(std::sin(double(b + fi)) - 4), width, height);
+        flare->drawQuadAt(x, float(std::cos(double(b + fi))), float(std::sin(double(a + fi)) - 4), width, height);
         x -= step;
         if (mainBranch && x < -5)
             x = 5;

@@ -24,6 +24,15 @@ class SpiralEffect : public Effect {
 public:
     static constexpr int kFlarePairs = 30;
 
+    // The credits move 2/3 of a unit a second (a long decimal: double).
+    static constexpr double kCreditsSpeed = 0.0006666666666666666; // units per ms
+    static constexpr float kCreditsHidden = -2.0f; // creditsOffset wholly below the window
+    static constexpr float kCreditsShown = -0.5f;  // creditsOffset where the credits rest
+    // The helix phase: 2/3 of a radian a second, taken as a float.
+    static constexpr double kPhaseRate = 0.0006666666666666666; // radians per ms
+    static constexpr double kFadeRate = 0.002;                  // alpha per ms: full strength after 500 ms
+    static constexpr double kFlareSpeed = 0.01;                 // units per ms
+
     // Makes no GL call; releases what load created.
     ~SpiralEffect() override = default;
 
@@ -34,9 +43,9 @@ public:
     // (t > end - 1000), main otherwise. flash is not read.
     void render(uint32_t t, uint32_t dt, bool flash) override;
 
-    // Vertical position of the credits quad (eye space at depth 1; -2.0 lies
-    // wholly below the window, -0.5 is where it rests). Class-wide: kept from
-    // frame to frame and never reset by load.
+    // Vertical position of the credits quad (eye space at depth 1), from
+    // kCreditsHidden to kCreditsShown. Class-wide: kept from frame to frame
+    // and never reset by load.
     static float creditsOffset;
 
     struct FlarePoint {

@@ -4,11 +4,6 @@
 
 #include <cmath>
 
-namespace {
-constexpr const char* kObjectName = "Torus01";
-constexpr float kStreamLength = 4000; // units of depth the ten slots cover
-} // namespace
-
 bool TorusEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
 {
     Effect::load(width, height, startMs, endMs);
@@ -16,22 +11,17 @@ bool TorusEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
     torusTextureB = std::make_unique<JpegTexture>("data/torus_texture_2.jpg");
     flare = std::make_unique<JpegTexture>("data/flare.jpg");
     model = std::make_unique<Model>();
-    model->load(1, "3ds/torus.3ds", kObjectName);
+    model->load("3ds/torus.3ds", {kObjectName});
     if (!model->find(kObjectName))
         return false;
 
-    torusFlagsA = std::make_unique<RenderFlags>();
-    torusFlagsA->enable(RenderFlags::Textured);
-    torusFlagsA->enable(RenderFlags::EnvMapped);
-    torusFlagsA->setTexture(torusTextureA.get());
-    torusFlagsA->setEnvTexture(flare.get());
-    torusFlagsA->enable(RenderFlags::CullFront);
-    torusFlagsB = std::make_unique<RenderFlags>();
-    torusFlagsB->enable(RenderFlags::Textured);
-    torusFlagsB->enable(RenderFlags::EnvMapped);
-    torusFlagsB->setTexture(torusTextureB.get());
-    torusFlagsB->setEnvTexture(flare.get());
-    torusFlagsB->enable(RenderFlags::CullFront);
+    // The two copies differ in their base texture only.
+    const auto torusFlags = [&](JpegTexture* texture) {
+        return RenderFlags::create({RenderFlags::Textured, RenderFlags::EnvMapped, RenderFlags::CullFront}, texture,
+                                   flare.get());
+    };
+    torusFlagsA = torusFlags(torusTextureA.get());
+    torusFlagsB = torusFlags(torusTextureB.get());
 
     torusSource = model->find(kObjectName);
     torusSource->computeNormals();
@@ -62,7 +52,7 @@ void TorusEffect::render(uint32_t t, uint32_t dt, bool)
 {
     // The wobble: every vertex of each copy is the loaded one scaled by a sum
     // of three waves, 0.8 +- 0.6.
-    const double p = t * 0.0004; // radians
+    const double p = t * kPhaseRate;
     const float P = float(p);
     const double dx = std::sin(p) * 15 + 35;
     const double dy = std::sin(2 * double(P)) * 10 + 30;
@@ -79,11 +69,11 @@ void TorusEffect::render(uint32_t t, uint32_t dt, bool)
 
     if (t <= startMs + 1000) {
         glClear(GL_COLOR_BUFFER_BIT);
-        background->drawOverlay(width, height, 0, float((t - startMs) * 0.002));
+        background->drawOverlay(width, height, 0, float((t - startMs) * kFadeRate));
     }
     if (t > endMs - 1000) {
         glClear(GL_COLOR_BUFFER_BIT);
-        background->drawOverlay(width, height, 0, float((endMs - t) * 0.002));
+        background->drawOverlay(width, height, 0, float((endMs - t) * kFadeRate));
     }
     if (startMs + 1000 < t && t < endMs - 1000)
         background->drawScreenQuad(width, height, 0);
@@ -95,7 +85,7 @@ void TorusEffect::render(uint32_t t, uint32_t dt, bool)
     torusB->computeNormals();
 
     // Show time, not scene time: no motion in the show's first second.
-    const float s = t > 1000 ? float(dt * 0.75) : 0; // units of depth this frame
+    const float s = t > 1000 ? float(dt * kStreamSpeed) : 0; // units of depth this frame
     const float q = 3 * P;                            // the spin phase
     for (int pass = 0; pass < 2; ++pass) {
         Mesh* torus = pass == 0 ? torusA.get() : torusB.get();

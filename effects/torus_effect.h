@@ -32,6 +32,11 @@
 class TorusEffect : public Effect {
 public:
     static constexpr int kSlots = 10;
+    static constexpr const char* kObjectName = "Torus01";
+    static constexpr float kStreamLength = 4000; // units of depth the ten slots cover
+    static constexpr double kStreamSpeed = 0.75;  // units of depth per ms of dt
+    static constexpr double kFadeRate = 0.002;    // alpha per ms, in and out
+    static constexpr double kPhaseRate = 0.0004;  // radians per ms
 
     // Releases what load created, the model with its "Torus01" among it. No GL call.
     ~TorusEffect() override = default;

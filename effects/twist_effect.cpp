@@ -5,16 +5,7 @@
 
 #include "scene/mesh.h"
 
-namespace {
-constexpr const char* kCylinderNames[TwistEffect::kCylinders] = {"Cylinder01", "Cylinder02", "Cylinder03"};
-constexpr const char* kCylinderPictures[TwistEffect::kCylinders] = {"data/twist1.jpg", "data/twist2.jpg",
-                                                                    "data/twist3.jpg"};
-constexpr float kRestRadius = 400;  // the camera's base distance between flashes
-constexpr float kFlashRadius = 310; // on the frame after a flash (300, plus that frame's step)
-constexpr float kRadiusStep = 10;   // a frame, back towards kRestRadius
-} // namespace
-
-float TwistEffect::cameraRadius = 400.0f;
+float TwistEffect::cameraRadius = kRestRadius;
 int TwistEffect::bandCount = 0;
 int TwistEffect::bandDivisor = 0;
 bool TwistEffect::bandsSet = false;
@@ -23,17 +14,15 @@ bool TwistEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
 {
     Effect::load(width, height, startMs, endMs);
     model = std::make_unique<Model>();
-    model->load(3, "3ds/twist.3ds", kCylinderNames[0], kCylinderNames[1], kCylinderNames[2]);
+    model->load("3ds/twist.3ds", {kCylinderNames[0], kCylinderNames[1], kCylinderNames[2]});
     for (const char* name : kCylinderNames)
         if (!model->find(name))
             return false;
 
     for (int i = 0; i < kCylinders; ++i) {
-        cylinderFlags[i] = std::make_unique<RenderFlags>();
-        cylinderFlags[i]->enable(RenderFlags::CullFront);
-        cylinderFlags[i]->enable(RenderFlags::Textured);
         cylinderTextures[i] = std::make_unique<JpegTexture>(kCylinderPictures[i]);
-        cylinderFlags[i]->setTexture(cylinderTextures[i].get());
+        cylinderFlags[i] =
+            RenderFlags::create({RenderFlags::CullFront, RenderFlags::Textured}, cylinderTextures[i].get());
         Mesh* cylinder = model->find(kCylinderNames[i]);
         cylinder->setRenderFlags(cylinderFlags[i].get());
         cylinder->computeNormals();
@@ -60,7 +49,7 @@ bool TwistEffect::load(int width, int height, uint32_t startMs, uint32_t endMs)
 void TwistEffect::render(uint32_t t, uint32_t, bool flash)
 {
     if (t < startMs + 1000) {
-        background->drawOverlay(width, height, 0, float((t - startMs) * 0.001));
+        background->drawOverlay(width, height, 0, float((t - startMs) * kFadeInRate));
         return;
     }
     // At exactly start + 1000 neither branch runs: nothing is drawn.
@@ -70,7 +59,7 @@ void TwistEffect::render(uint32_t t, uint32_t, bool flash)
 
 void TwistEffect::renderBands(uint32_t t, bool flash)
 {
-    const float p = float(t * 0.0006666666666666666); // radians: 2/3 a second
+    const float p = float(t * kPhaseRate);
     glClear(GL_DEPTH_BUFFER_BIT);
     background->drawScreenQuad(width, height, 0);
     // The angle step between bands: over height / 2 bands it sums to about

@@ -27,6 +27,14 @@
 class TwistEffect : public Effect {
 public:
     static constexpr int kCylinders = 3;
+    static constexpr const char* kCylinderNames[kCylinders] = {"Cylinder01", "Cylinder02", "Cylinder03"};
+    static constexpr const char* kCylinderPictures[kCylinders] = {"data/twist1.jpg", "data/twist2.jpg",
+                                                                  "data/twist3.jpg"};
+    static constexpr float kRestRadius = 400;  // cameraRadius between flashes
+    static constexpr float kFlashRadius = 310; // on the frame after a flash (300, plus that frame's step)
+    static constexpr float kRadiusStep = 10;   // a frame, back towards kRestRadius
+    static constexpr double kFadeInRate = 0.001; // alpha per ms
+    static constexpr double kPhaseRate = 0.0006666666666666666; // radians per ms: 2/3 a second
 
     // Releases what load created, the model with its three cylinders. No GL
     // call: the display list is not deleted.
@@ -38,8 +46,9 @@ public:
     void render(uint32_t t, uint32_t dt, bool flash) override;
 
     // Class-wide, never reset by load.
-    // Base distance of the camera from the model's axis: a flash sets 310,
-    // each later main frame adds 10 back up to 400.
+    // Base distance of the camera from the model's axis: a flash sets
+    // kFlashRadius, each later main frame adds kRadiusStep back up to
+    // kRestRadius.
     static float cameraRadius;
     // Bands drawn a frame and the rows-per-band divisor, both height >> 1 of
     // the first main-branch frame ever (bandsSet then true); later heights do

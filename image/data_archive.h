@@ -1,8 +1,9 @@
 #pragma once
-// Where the textures' pictures come from: members of the show's data archive.
+// The show's data archive: its pictures and 3DS meshes are members of it.
 
 // Relative to the working directory. Tools and tests name another archive.
 inline constexpr const char* kDataArchivePath = "megadata.rar";
 
-// The password every extraction passes: always empty, so nothing is deciphered.
+// The password every extraction of the show's pictures and meshes passes:
+// always empty, so nothing is deciphered.
 inline constexpr char kDataArchivePassword[] = "";

@@ -1,5 +1,16 @@
 #include "scene/render_flags.h"
 
+std::unique_ptr<RenderFlags> RenderFlags::create(std::initializer_list<Switch> on, Texture* texture,
+                                                 Texture* envTexture)
+{
+    auto flags = std::make_unique<RenderFlags>();
+    for (Switch index : on)
+        flags->enable(index);
+    flags->setTexture(texture);
+    flags->setEnvTexture(envTexture);
+    return flags;
+}
+
 void RenderFlags::enable(unsigned index)
 {
     if (index < kSwitchCount)

@@ -4,6 +4,9 @@
 // nothing (the textures belong to the effect) and may be shared by several
 // meshes.
 
+#include <initializer_list>
+#include <memory>
+
 class Texture;
 
 class RenderFlags {
@@ -24,6 +27,11 @@ public:
         NoCull = 11,             // face culling off
     };
     static constexpr unsigned kSwitchCount = 12;
+
+    // A new record with the listed switches on and the two textures set (not
+    // owned; null for none): the set-up the scenes give their meshes.
+    static std::unique_ptr<RenderFlags> create(std::initializer_list<Switch> on, Texture* texture = nullptr,
+                                               Texture* envTexture = nullptr);
 
     // Switches the indexed switch on; an index above 11 does nothing. There is
     // no way to switch one off again.

@@ -2,7 +2,9 @@
 // The driver: setup dialog, window, loading screen, the timed main loop over
 // the effects, and teardown. One pass per run.
 
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -21,17 +23,33 @@ struct EffectWindow {
     uint32_t endMs;
 };
 
-// The time window of the i-th effect created, show time in ms.
-constexpr EffectWindow effectWindows[8] = {
-    {0, 17000},     // spiral
-    {17000, 25000}, // box-sphere
-    {23000, 32000}, // hair vortex
-    {30000, 39000}, // twist
-    {38000, 46000}, // beam
-    {44000, 53000}, // blob and fly
-    {51000, 61000}, // torus
-    {17000, 27000}, // hexagon, drawn over the others
+// One row of the show's timeline: an effect class, by name, and its window.
+struct TimelineRow {
+    const char* effectClass;
+    EffectWindow window;
 };
+
+// The timeline: the show's effects in the order they are created, loaded and
+// drawn, each with its window. Windows overlap; the hexagon, an overlay, comes
+// last so that it draws over the scenes of its frames.
+constexpr TimelineRow showTimeline[] = {
+    {"SpiralEffect", {0, 17000}},
+    {"BoxSphereEffect", {17000, 25000}},
+    {"HairVortexEffect", {23000, 32000}},
+    {"TwistEffect", {30000, 39000}},
+    {"BeamEffect", {38000, 46000}},
+    {"BlobFlyEffect", {44000, 53000}},
+    {"TorusEffect", {51000, 61000}},
+    {"HexagonEffect", {17000, 27000}},
+};
+
+// The window of the i-th effect created: the timeline's windows in its order.
+constexpr std::array<EffectWindow, std::size(showTimeline)> effectWindows = [] {
+    std::array<EffectWindow, std::size(showTimeline)> windows{};
+    for (size_t i = 0; i < windows.size(); ++i)
+        windows[i] = showTimeline[i].window;
+    return windows;
+}();
 
 // One effect of the show with the time window it is loaded with.
 struct EffectEntry {

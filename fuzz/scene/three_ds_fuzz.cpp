@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A name real files use, one in other letter case, and any object.
     const char* names[] = {"Sphere01", "box", nullptr};
     Model model;
-    model.loadFromMemory(data, uint32_t(size), 3, names);
+    model.loadFromMemory(data, uint32_t(size), names);
     for (const std::unique_ptr<Mesh>& mesh : model.meshes) {
         mesh->computeNormals();
         DeformMesh deformed(*mesh);

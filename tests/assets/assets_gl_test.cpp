@@ -65,7 +65,7 @@ TEST(AssetMeshesGl, FrontFaceCullingKeepsTheNearSideFromEveryDirection)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + " " + c.name);
         Model model;
-        model.loadFromArchive(kArchive.c_str(), c.member, 1, &c.name);
+        model.loadFromArchive(kArchive.c_str(), c.member, {&c.name, 1});
         Mesh* mesh = model.find(c.name);
         ASSERT_NE(mesh, nullptr);
         double centre[3] = {0, 0, 0}, reach = 0;

@@ -7,7 +7,7 @@
 #include "archive/archive_reader.h"
 #include "tools/assetgen/contact_sheet.h"
 #include "tests/support/test_support.h"
-#include "tests/support/three_ds_reader.h"
+#include "tests/support/three_ds_objects.h"
 #include "tools/capture/png_file.h"
 
 #include <algorithm>

@@ -50,9 +50,11 @@ TEST(EffectTable, RowsNameTheClassesInCreationOrderWithTheirOwnWindows)
         EXPECT_EQ(std::string(rows[i].name), kExpected[i].name) << i;
         EXPECT_EQ(rows[i].window.startMs, kExpected[i].window.startMs) << kExpected[i].name;
         EXPECT_EQ(rows[i].window.endMs, kExpected[i].window.endMs) << kExpected[i].name;
+        // The driver's effectWindows are the same windows in the same order.
+        EXPECT_EQ(effectWindows[i].startMs, kExpected[i].window.startMs) << kExpected[i].name;
+        EXPECT_EQ(effectWindows[i].endMs, kExpected[i].window.endMs) << kExpected[i].name;
     }
-    EXPECT_EQ(rows[7].window.startMs, effectWindows[7].startMs);
-    EXPECT_EQ(rows[7].window.endMs, effectWindows[7].endMs);
+    EXPECT_EQ(effectWindows.size(), rows.size());
 }
 
 TEST(EffectTable, CreateShowEffectsGivesTheClassesInTableOrderEachWithItsWindow)

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "image/data_archive.h"
 #include "platform/gl_extensions.h"
 #include "tests/image/image_test_support.h"
 #include "tests/support/three_ds_writer.h"
@@ -85,9 +86,10 @@ void EffectTest::useArchive(const std::vector<Member>& members)
         std::filesystem::current_path(folder_->path());
     }
     const Bytes archive = test_support::buildStoredArchive(members);
-    std::ofstream out(*folder_ / "megadata.rar", std::ios::binary | std::ios::trunc);
+    const std::filesystem::path path = *folder_ / kDataArchivePath;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
-    ASSERT_TRUE(out.good()) << "cannot write " << (*folder_ / "megadata.rar");
+    ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
 
 Bytes EffectTest::readFrame() const

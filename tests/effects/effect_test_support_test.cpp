@@ -81,7 +81,7 @@ TEST_F(EffectFixture, MeshesHoldTheNamedObjectsAsDescribed)
     ASSERT_NO_FATAL_FAILURE(useArchive(
         {threeDsMember("3ds/two.3ds", {boxObject("Box01", 2), cardObject("Card01", 0.5f)})}));
     Model model;
-    model.load(2, "3ds/two.3ds", "Box01", "Card01");
+    model.load("3ds/two.3ds", {"Box01", "Card01"});
     Mesh* box = model.find("Box01");
     Mesh* card = model.find("Card01");
     ASSERT_NE(box, nullptr);
@@ -105,7 +105,7 @@ TEST_F(EffectFixture, BoxIsWoundOutwardAndCardIsTwoSided)
     ASSERT_NO_FATAL_FAILURE(openContext(32, 32));
     ASSERT_NO_FATAL_FAILURE(useArchive({threeDsMember("3ds/m.3ds", {boxObject("Box01"), cardObject("Card01")})}));
     Model model;
-    model.load(2, "3ds/m.3ds", "Box01", "Card01");
+    model.load("3ds/m.3ds", {"Box01", "Card01"});
     Mesh* box = model.find("Box01");
     Mesh* card = model.find("Card01");
     ASSERT_TRUE(box && card);

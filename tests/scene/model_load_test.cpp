@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "image/data_archive.h"
 #include "scene/mesh.h"
 #include "scene/model.h"
 #include "tests/support/test_support.h"
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace three_ds;
 
-// Runs the test in a folder of its own that holds megadata.rar.
+// Runs the test in a folder of its own that holds the data archive.
 class ModelLoad : public ::testing::Test {
 protected:
     void SetUp() override
@@ -38,17 +39,17 @@ protected:
 TEST_F(ModelLoad, ReadsTheNamedObjectsOfAMember)
 {
     const Bytes twist = file({triangleObject("Cylinder01"), triangleObject("Cylinder02"), triangleObject("Cylinder03")});
-    writeArchive("megadata.rar", test_support::buildStoredArchive({{"data/other.jpg", Bytes(100, 7)}, {"3ds\\twist.3ds", twist}}));
+    writeArchive(kDataArchivePath, test_support::buildStoredArchive({{"data/other.jpg", Bytes(100, 7)}, {"3ds\\twist.3ds", twist}}));
 
     Model model;
-    model.load(3, "3ds/twist.3ds", "Cylinder01", "Cylinder02", "Cylinder03");
+    model.load("3ds/twist.3ds", {"Cylinder01", "Cylinder02", "Cylinder03"});
     ASSERT_EQ(model.meshes.size(), 3u);
     EXPECT_EQ(model.find("Cylinder02"), model.meshes[1].get());
     EXPECT_EQ(model.meshes[2]->vertices[2].y, 1);
 
     // A name without a mesh adds nothing; the other names still load.
     Model partial;
-    partial.load(2, "3ds/twist.3ds", "Cylinder09", "Cylinder03");
+    partial.load("3ds/twist.3ds", {"Cylinder09", "Cylinder03"});
     ASSERT_EQ(partial.meshes.size(), 1u);
     EXPECT_TRUE(partial.meshes[0]->hasName("Cylinder03"));
     EXPECT_EQ(partial.find("Cylinder09"), nullptr);
@@ -58,21 +59,21 @@ TEST_F(ModelLoad, AMemberThatCannotBeExtractedLeavesTheModelUnchanged)
 {
     const Bytes box = file({triangleObject("Box")});
     test_support::Bytes archive = test_support::buildStoredArchive({{"3ds/box.3ds", box}});
-    writeArchive("megadata.rar", archive);
+    writeArchive(kDataArchivePath, archive);
 
     Model missing;
-    missing.load(1, "3ds/none.3ds", "Box");
+    missing.load("3ds/none.3ds", {"Box"});
     EXPECT_TRUE(missing.meshes.empty());
 
     archive.back() ^= 0xFF; // the member's CRC no longer holds
-    writeArchive("megadata.rar", archive);
+    writeArchive(kDataArchivePath, archive);
     Model damaged;
-    damaged.load(1, "3ds/box.3ds", "Box");
+    damaged.load("3ds/box.3ds", {"Box"});
     EXPECT_TRUE(damaged.meshes.empty());
 
-    fs::remove("megadata.rar");
+    fs::remove(kDataArchivePath);
     Model noArchive;
-    noArchive.load(1, "3ds/box.3ds", "Box");
+    noArchive.load("3ds/box.3ds", {"Box"});
     EXPECT_TRUE(noArchive.meshes.empty());
 }
 
@@ -81,7 +82,7 @@ TEST_F(ModelLoad, OtherArchivesByPath)
     writeArchive("other.rar", test_support::buildStoredArchive({{"3DS/BOX.3DS", file({triangleObject("Box")})}}));
     Model model;
     const char* names[] = {"Box"};
-    model.loadFromArchive("other.rar", "3ds/box.3ds", 1, names);
+    model.loadFromArchive("other.rar", "3ds/box.3ds", names);
     EXPECT_EQ(model.meshes.size(), 1u);
 }
 

@@ -23,7 +23,7 @@ struct Loaded {
 
     Loaded(const Bytes& bytes, std::vector<const char*> names)
     {
-        model.loadFromMemory(bytes.data(), uint32_t(bytes.size()), int(names.size()), names.data());
+        model.loadFromMemory(bytes.data(), uint32_t(bytes.size()), names);
     }
     size_t count() const { return model.meshes.size(); }
     Mesh& mesh(size_t i = 0) { return *model.meshes.at(i); }
@@ -32,7 +32,7 @@ struct Loaded {
 Mesh* loadOne(const Bytes& bytes, const char* name, std::unique_ptr<Mesh>& keep)
 {
     Model model;
-    model.loadFromMemory(bytes.data(), uint32_t(bytes.size()), 1, &name);
+    model.loadFromMemory(bytes.data(), uint32_t(bytes.size()), {&name, 1});
     keep = model.meshes.empty() ? nullptr : std::move(model.meshes[0]);
     return keep.get();
 }
@@ -150,7 +150,7 @@ TEST(ThreeDsReader, TheFirstObjectOfANameDecidesEvenWithoutAUsableMesh)
     Model model;
     const Bytes bytes = file({light, triangleObject("Cone07"), triangleObject("Cone08")});
     const char* anyName = nullptr;
-    model.loadFromMemory(bytes.data(), uint32_t(bytes.size()), 1, &anyName);
+    model.loadFromMemory(bytes.data(), uint32_t(bytes.size()), {&anyName, 1});
     ASSERT_EQ(model.meshes.size(), 1u);
     EXPECT_STREQ(model.meshes[0]->name, "Cone07");
 }

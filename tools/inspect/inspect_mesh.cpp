@@ -23,7 +23,7 @@ int inspectMesh(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         const char* name = argv[i];
         Model model;
-        model.loadFromMemory(bytes, size, 1, &name);
+        model.loadFromMemory(bytes, size, {&name, 1});
         if (model.meshes.empty()) {
             std::printf("%s no mesh\n", name);
             continue;

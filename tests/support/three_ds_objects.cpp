@@ -1,4 +1,4 @@
-#include "tests/support/three_ds_reader.h"
+#include "tests/support/three_ds_objects.h"
 
 #include <cstring>
 
