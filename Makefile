@@ -5,8 +5,16 @@
 # Everything else here is a step of those two.
 
 PRESET ?= default
-BUILD  ?= build
 JOBS   ?= $(shell nproc)
+
+# Each configure preset's build folder, its binaryDir in CMakePresets.json; the
+# preset alone decides where a build goes, and `configure` checks that it went there.
+PRESET_DIRS = default:build ci:build asan:build-asan fuzz:build-fuzz win32:build-win32
+preset_dir = $(patsubst $(1):%,%,$(filter $(1):%,$(PRESET_DIRS)))
+BUILD = $(call preset_dir,$(PRESET))
+ifeq ($(BUILD),)
+$(error PRESET=$(PRESET) is not a configure preset of CMakePresets.json ($(PRESET_DIRS)))
+endif
 
 # Debian packages the build, the show, the data and the tests need (xfonts-base:
 # the virtual X server's message boxes draw their text with its core fonts;
@@ -38,11 +46,13 @@ deps:
 
 configure: deps
 	cmake --preset $(call shq,$(PRESET))
+	@[ -f $(call shq,$(BUILD)/CMakeCache.txt) ] || \
+	  { echo "Makefile: preset $(PRESET) did not configure into $(BUILD)/: PRESET_DIRS and CMakePresets.json disagree"; exit 1; }
 
 build: configure
 	cmake --build --preset $(call shq,$(PRESET)) -j $(JOBS)
 
-# The data the show plays from lands in $(BUILD)/run (the build makes it).
+# The data the show plays from lands in $(BUILD)/run: the build makes it with assetgen and megadata.
 data: build
 
 # Without a display there is nothing to show the dialog and the show on: say so
@@ -71,12 +81,12 @@ docs: configure
 	cmake --build --preset $(call shq,$(PRESET)) -j $(JOBS) --target docs_contact_sheet
 
 # The suite, then the whole suite again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/).
+# UndefinedBehaviorSanitizer (the asan preset's folder, build-asan/).
 test: suite
 	@$(MAKE) --no-print-directory test-asan
 
 test-asan:
-	@$(MAKE) --no-print-directory suite PRESET=asan BUILD=build-asan
+	@$(MAKE) --no-print-directory suite PRESET=asan
 
 # The suite shares one virtual X server that never resets between clients;
 # the end-to-end cases, which type into windows, each start a server of their own.
@@ -97,7 +107,7 @@ fuzz:
 	$(MAKE) deps EXTRA_DEPS=clang
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS) --target all_fuzz_targets
-	./fuzz/run_all.sh build-fuzz $(call shq,$(SECONDS)) $(call shq,$(FUZZ_JOBS))
+	./fuzz/run_all.sh $(call shq,$(call preset_dir,fuzz)) $(call shq,$(SECONDS)) $(call shq,$(FUZZ_JOBS))
 
 # The show as a 32-bit Windows program, cross-built with mingw-w64 into
 # build-win32/ (show.exe, megadata.exe, inspect.exe, and show-win32.zip with
@@ -120,7 +130,7 @@ windows: windows-deps
 	cmake --build --preset win32 -j $(JOBS)
 
 test-windows: windows
-	cd build-win32 && $(call shq,$(CURDIR)/tests/support/own_display.sh) $(call shq,$(CURDIR)/tests/support/wine_session.sh) \
+	cd $(call shq,$(call preset_dir,win32)) && $(call shq,$(CURDIR)/tests/support/own_display.sh) $(call shq,$(CURDIR)/tests/support/wine_session.sh) \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Installing from the build: the show with its data and launcher, its menu entry,
@@ -172,4 +182,4 @@ test-deb: deb
 	$(SUDO) $(call shq,$(CURDIR)/tests/deb/package_test.sh) $(call shq,$(DEB_DIR))
 
 clean:
-	rm -rf build build-asan build-fuzz build-win32
+	rm -rf $(sort $(foreach entry,$(PRESET_DIRS),$(lastword $(subst :, ,$(entry)))))

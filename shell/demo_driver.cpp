@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "image/jpeg_texture.h"
 #include "platform/clock.h"
 #include "platform/gl_extensions.h"
 #include "platform/message_box.h"
@@ -59,6 +58,29 @@ int loadEffects(const EffectList& effects, Texture* loadingPicture, int width, i
     return -1;
 }
 
+StartupResult startShow(LoadedShow& show, EffectFactory createEffects, int width, int height, void (*present)(),
+                        int& failedEffect)
+{
+    driverState().resetFlash();
+    glEnable(GL_TEXTURE_2D);
+    // A missing or unreadable picture leaves the texture without an image; the show goes on.
+    // Owned by the caller, so its failure paths release it too (its destructor makes no GL call).
+    show.loaderTexture = std::make_unique<JpegTexture>(kLoaderPicture);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!loadGlExtensions())
+        return StartupResult::NoGlExtensions;
+
+    show.effects = createEffects();
+    failedEffect = loadEffects(show.effects, show.loaderTexture.get(), width, height, present);
+    if (failedEffect >= 0)
+        return StartupResult::EffectFailed;
+    present();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return StartupResult::Ready;
+}
+
 void renderShowFrame(const EffectList& effects, uint32_t t, uint32_t dt)
 {
     std::atomic<bool>& flashFlag = driverState().flashFlag;
@@ -102,31 +124,24 @@ int runDemo(EffectFactory createEffects)
         showError("The selected screenmode is not supported!", "Error");
         return 0;
     }
-    glEnable(GL_TEXTURE_2D);
-    // A missing or unreadable picture leaves the texture without an image; the show goes on.
-    // Owned here, so the failure paths below release it too (its destructor makes no GL call).
-    std::unique_ptr<JpegTexture> loaderTexture = std::make_unique<JpegTexture>(kLoaderPicture);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // Without multitexturing the show cannot draw; the check has said so. The
-    // window stays up: the program ends at once.
-    if (!loadGlExtensions())
+    LoadedShow show;
+    int failedEffect = -1;
+    switch (startShow(show, createEffects, settings.width, settings.height, presentFrame, failedEffect)) {
+    case StartupResult::Ready:
+        break;
+    case StartupResult::NoGlExtensions:
+        // Without multitexturing the show cannot draw; the check has said so.
+        // The window stays up: the program ends at once.
         return 0;
-
-    EffectList effects = createEffects();
-
-    if (loadEffects(effects, loaderTexture.get(), settings.width, settings.height, presentFrame) >= 0) {
+    case StartupResult::EffectFailed:
         destroyDisplayWindow();
         showError("Error loading effect!", "Error!");
-        abandonEffects(effects); // the program ends now
+        abandonEffects(show.effects); // the program ends now
         return 0;
     }
-    presentFrame();
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (settings.soundEnabled && !music.play()) {
         // The window is left as it is too; the program ends now.
-        abandonEffects(effects);
+        abandonEffects(show.effects);
         return 0;
     }
 
@@ -142,7 +157,7 @@ int runDemo(EffectFactory createEffects)
             t = platform::tickCount() - start;
             const uint32_t dt = t - previous;
             previous = t;
-            renderShowFrame(effects, t, dt);
+            renderShowFrame(show.effects, t, dt);
             presentFrame();
             if (quitRequested)
                 break;
@@ -150,8 +165,8 @@ int runDemo(EffectFactory createEffects)
     }
 
     destroyDisplayWindow();
-    destroyEffects(effects);
-    loaderTexture.reset();
+    destroyEffects(show.effects);
+    show.loaderTexture.reset();
     return 0;
 }
 

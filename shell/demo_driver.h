@@ -8,11 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "image/jpeg_texture.h"
 #include "platform/sound.h"
 #include "shell/driver_state.h"
 #include "shell/effect.h"
-
-class Texture;
 
 constexpr uint32_t kShowLengthMs = 172000;
 constexpr uint32_t kFlashStartMs = 18000; // no flash up to and including this time
@@ -66,6 +65,28 @@ using EffectFactory = EffectList (*)();
 int runDemo(EffectFactory createEffects);
 
 // The steps the show and the capturer share.
+
+// What the start-up leaves for the main loop: the loading picture (kept for
+// the whole run) and the effects, created and loaded.
+struct LoadedShow {
+    std::unique_ptr<JpegTexture> loaderTexture;
+    EffectList effects;
+};
+
+enum class StartupResult {
+    Ready,          // every effect loaded; the buffers are cleared to black
+    NoGlExtensions, // the extension check has shown its message; no effect was created
+    EffectFailed,   // loadEffects stopped at failedEffect; the effects are left in show.effects
+};
+
+// The start-up from texturing on, once a GL context of width x height is
+// current: the flash starts afresh (flag down, counter 0), GL_TEXTURE_2D on,
+// the loading picture made from its archive member, clear colour black and a
+// clear, the GL extension check, the effects created, the loading screen
+// (loadEffects), then one more present and a black clear of colour and depth.
+// present shows a frame: the window's presentFrame, or the capturer's finish.
+StartupResult startShow(LoadedShow& show, EffectFactory createEffects, int width, int height, void (*present)(),
+                        int& failedEffect);
 
 // The loading screen: for each effect in list order, the loading picture is
 // added onto the black buffer at alpha 1 - i/n, presented, the buffers are

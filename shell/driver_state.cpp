@@ -3,9 +3,14 @@
 void DriverState::reset()
 {
     runSettings = RunSettings{};
+    resetFlash();
+    quitRequested = false;
+}
+
+void DriverState::resetFlash()
+{
     flashFlag = false;
     flashCounter = 0;
-    quitRequested = false;
 }
 
 DriverState& driverState()

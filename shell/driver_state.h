@@ -17,6 +17,9 @@ struct DriverState {
 
     // Back to the state a process starts with: default settings, no flash, no quit.
     void reset();
+    // The flash as a process starts with it: flag down, counter 0. The start-up
+    // does this, so a second run in one process (the capturer's) starts alike.
+    void resetFlash();
 };
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the audio thread writes flashFlag without a lock");

@@ -13,13 +13,6 @@ namespace {
 
 RunSettings& settings() { return driverState().runSettings; }
 
-// The default mode that "Default screenmode" stands for, and its description.
-constexpr int kDefaultWidth = 640;
-constexpr int kDefaultHeight = 480;
-constexpr int kDefaultBitsPerPixel = 32;
-constexpr int kDefaultRefreshRate = 70;
-constexpr const char* kDefaultModeText = "640x480 32bpp 70hz";
-
 // Rectangles in dialog units: x, y, width, height.
 constexpr DialogControl kControls[] = {
     {kSetupOk, ControlKind::DefaultPushButton, "OK", kTabStop, 7, 162, 50, 14},
@@ -42,6 +35,16 @@ std::string describeMode(const DisplayMode& mode)
     char text[256];
     std::snprintf(text, sizeof text, "%ix%i %ibpp %ihz (%s)", mode.width, mode.height, mode.bitsPerPixel,
                   mode.refreshRate, mode.deviceName.c_str());
+    return text;
+}
+
+// The label while "Default screenmode" is ticked: the mode a run starts with,
+// as the list shows a mode but without a device name.
+std::string describeDefaultMode()
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%ix%i %ibpp %ihz", kDefaultScreenMode.width, kDefaultScreenMode.height,
+                  kDefaultScreenMode.bitsPerPixel, kDefaultScreenMode.refreshRate);
     return text;
 }
 
@@ -112,7 +115,7 @@ long setupDialogProc(Dialog& dialog, const DialogEvent& event)
             break;
         case kSetupDefaultMode:
             dialog.setText(kSetupModeLabel, dialog.isChecked(kSetupDefaultMode)
-                                                ? std::string(kDefaultModeText)
+                                                ? describeDefaultMode()
                                                 : dialog.listText(kSetupModeList, dialog.listSelection(kSetupModeList)));
             break;
         case kSetupChangeMp3: {
@@ -140,7 +143,3 @@ bool runSetupDialog(const char* defaultMusicPath)
     }
     return settings().accepted;
 }
-
-static_assert(kDefaultWidth == RunSettings{}.width && kDefaultHeight == RunSettings{}.height &&
-                  kDefaultBitsPerPixel == RunSettings{}.bitsPerPixel && kDefaultRefreshRate == RunSettings{}.refreshRate,
-              "\"Default screenmode\" keeps the initial mode, which its text describes");

@@ -1,5 +1,5 @@
-// The capturer's fixed step and its frames, on real Mesa, with an empty effect
-// list: what the driver alone puts on screen.
+// The capturer's fixed step, start-up and frames, on real Mesa, with an empty
+// effect list (what the driver alone puts on screen) or stand-in effects.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "tests/support/test_support.h"
 #include "tools/capture/bench_table.h"
@@ -57,8 +58,13 @@ TEST(CaptureFrames, WithNoEffectsTheFirstFlashAfter18sStaysWhite)
     s.width = 32;
     s.height = 24;
     s.toMs = 18600;
+    // As an earlier capture in this process may leave the flash: the start-up
+    // puts it back as a new process has it.
+    driverState().flashFlag = true;
+    driverState().flashCounter = 5;
     ShowCapture capture;
     ASSERT_TRUE(capture.open(s, noEffects)) << capture.error();
+    EXPECT_FALSE(driverState().flashFlag);
 
     std::vector<uint32_t> flashFrames; // ordinal among the frames past 18000 ms
     uint32_t previousT = 0;
@@ -89,6 +95,52 @@ TEST(CaptureFrames, WithNoEffectsTheFirstFlashAfter18sStaysWhite)
     // 18600 ms at 60 fps: frames 1081 to 1115 lie past 18000 ms (35 frames).
     EXPECT_EQ(pastStart, 35u);
     EXPECT_EQ(flashFrames, (std::vector<uint32_t>{8, 15, 22, 29}));
+}
+
+// An effect that cannot load stops the start-up there: the later ones are not
+// loaded, the reason names the effect, and close destroys every effect made
+// (the capturer keeps running; only the show abandons them as it ends).
+struct LoadLog {
+    std::vector<int> loaded;
+    int destroyed = 0;
+};
+LoadLog* loadLog = nullptr;
+
+class FailsAtTwo final : public Effect {
+public:
+    explicit FailsAtTwo(int index) : index_(index) {}
+    ~FailsAtTwo() override { ++loadLog->destroyed; }
+    bool load(int w, int h, uint32_t start, uint32_t end) override
+    {
+        Effect::load(w, h, start, end);
+        loadLog->loaded.push_back(index_);
+        return index_ != 2;
+    }
+    void render(uint32_t, uint32_t, bool) override {}
+
+private:
+    int index_;
+};
+
+TEST(CaptureOpen, AnEffectThatFailsToLoadEndsTheStartUpThere)
+{
+    LoadLog log;
+    loadLog = &log;
+    CaptureSettings s;
+    s.width = 32;
+    s.height = 24;
+    ShowCapture capture;
+    EXPECT_FALSE(capture.open(s, [] {
+        EffectList effects;
+        for (int i = 0; i < 4; ++i)
+            effects.push_back({std::make_unique<FailsAtTwo>(i), effectWindows[i]});
+        return effects;
+    }));
+    EXPECT_EQ(capture.error(), "effect 2 failed to load (a mesh object missing from megadata.rar?)");
+    EXPECT_EQ(log.loaded, (std::vector<int>{0, 1, 2}));
+    capture.close();
+    EXPECT_EQ(log.destroyed, 4);
+    loadLog = nullptr;
 }
 
 // A row where nothing draws has a median that prints as 0.00 ms: no frame rate

@@ -3,15 +3,10 @@
 #include <GL/gl.h>
 
 #include <chrono>
-#include <memory>
 
-#include "image/jpeg_texture.h"
-#include "platform/gl_extensions.h"
 #include "platform/offscreen_context.h"
 
 namespace {
-
-constexpr const char* kLoaderPicture = "data/loader.jpg";
 
 // Stands in for presenting: nothing is shown, but the frame is finished as a
 // present would finish it.
@@ -29,7 +24,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
 
 struct ShowCapture::Resources {
     platform::OffscreenContext context;
-    std::unique_ptr<JpegTexture> loader;
+    LoadedShow show;
 };
 
 uint32_t captureFrameTime(uint64_t index, int fps)
@@ -62,31 +57,26 @@ bool ShowCapture::open(const CaptureSettings& settings, EffectFactory createEffe
         error_ = "no GL context could be had";
         return false;
     }
-    // The driver's start-up, in its order (no window, no music).
-    driverState().flashFlag = false;
-    driverState().flashCounter = 0;
-    glEnable(GL_TEXTURE_2D);
-    resources_->loader = std::make_unique<JpegTexture>(kLoaderPicture);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!loadGlExtensions()) {
+    // The show's own start-up, with the offscreen context for the window and
+    // a finished frame for each present.
+    int failed = -1;
+    switch (startShow(resources_->show, createEffects, settings.width, settings.height, finishFrame, failed)) {
+    case StartupResult::Ready:
+        return true;
+    case StartupResult::NoGlExtensions:
         error_ = "the GL driver lacks the multitexture entry points";
         return false;
-    }
-    effects_ = createEffects();
-    const int failed = loadEffects(effects_, resources_->loader.get(), settings.width, settings.height, finishFrame);
-    if (failed >= 0) {
+    case StartupResult::EffectFailed:
         error_ = "effect " + std::to_string(failed) + " failed to load (a mesh object missing from megadata.rar?)";
         return false;
     }
-    finishFrame();
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    return true;
+    return false;
 }
 
 void ShowCapture::run(const std::function<bool(const CapturedFrame&)>& onFrame)
 {
+    if (!resources_)
+        return;
     const uint64_t count = captureFrameCount(settings_);
     uint32_t previous = 0;
     for (uint64_t k = 0; k < count; ++k) {
@@ -94,7 +84,7 @@ void ShowCapture::run(const std::function<bool(const CapturedFrame&)>& onFrame)
         const uint32_t dt = t - previous;
         previous = t;
         const auto start = std::chrono::steady_clock::now();
-        renderShowFrame(effects_, t, dt);
+        renderShowFrame(resources_->show.effects, t, dt);
         glFinish();
         const CapturedFrame frame{static_cast<uint32_t>(k), t, dt, millisecondsSince(start)};
         if (!onFrame(frame))
@@ -119,16 +109,16 @@ double ShowCapture::timeReferenceQuad()
 {
     const auto start = std::chrono::steady_clock::now();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    resources_->loader->drawScreenQuad(settings_.width, settings_.height, 0);
+    resources_->show.loaderTexture->drawScreenQuad(settings_.width, settings_.height, 0);
     glFinish();
     return millisecondsSince(start);
 }
 
 void ShowCapture::close()
 {
-    destroyEffects(effects_);
     if (resources_) {
-        resources_->loader.reset();
+        destroyEffects(resources_->show.effects);
+        resources_->show.loaderTexture.reset();
         resources_->context.close();
         delete resources_;
         resources_ = nullptr;

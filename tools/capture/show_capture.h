@@ -1,7 +1,7 @@
 #pragma once
-// The show without a screen: the driver's loading steps and main loop on an
-// offscreen GL context, with show time advancing on a fixed step instead of
-// the tick count. Every frame from 0 is rendered (the scenes keep per-frame
+// The show without a screen: the driver's start-up and frames on an offscreen
+// GL context, with show time advancing on a fixed step instead of the tick
+// count. Every frame from 0 is rendered (the scenes keep per-frame
 // state: class-wide values, positions, copy counts), so the same data and the
 // same GL driver give the same frames on every run.
 
@@ -35,9 +35,8 @@ uint64_t captureFrameCount(const CaptureSettings& settings);
 
 class ShowCapture {
 public:
-    // Opens the offscreen context and runs the show's loading steps: texturing
-    // on, the loading picture, the extension check, the effects the factory
-    // creates, each loaded with its window. False with a one-line reason in
+    // Opens the offscreen context and runs the show's start-up (startShow) on
+    // it with the effects the factory creates. False with a one-line reason in
     // error() (no GL context, missing extensions, an effect's load failed).
     bool open(const CaptureSettings& settings, EffectFactory createEffects);
 
@@ -57,11 +56,9 @@ public:
     ~ShowCapture() { close(); }
 
     const std::string& error() const { return error_; }
-    const EffectList& effects() const { return effects_; }
 
 private:
     CaptureSettings settings_;
-    EffectList effects_;
     struct Resources;
     Resources* resources_ = nullptr;
     std::string error_;
