@@ -4,7 +4,9 @@
 // posix/; win32/) defines exactly this list, and the build links one port.
 // The portable core (core/) does the rest on top of it: the window system's
 // class registry, message queue, dispatch, present and release at exit; the
-// sound mixer; the dialog model; the offscreen framebuffer.
+// sound mixer; the dialog model; the offscreen framebuffer and context. The
+// services a program calls (tickCount(), display(), windowSystem(), ...) are
+// these until a test swaps in a fake of its own (services.cpp).
 //
 // Besides these functions a port defines the decoders and file services whose
 // headers are public: readJpegInfo and decodeJpeg (jpeg.h), Mp3Stream
@@ -12,7 +14,8 @@
 // terminal and stderr hold services (files.h, file_tree.h, terminal.h,
 // stderr_hold.h, built apart as platform_files).
 //
-// Everything here runs on the program's thread. Only platform/ sees this.
+// Everything here runs on the program's thread. Only platform/ and the ports'
+// own tests see this.
 
 #include <cstdint>
 
