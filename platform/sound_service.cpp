@@ -1,9 +1,9 @@
-// The sound service accessor (the system backend until a test puts another in
-// place) and the texts of its error codes.
+// The sound service accessor (the port's until a test puts another in place)
+// and the texts of its error codes.
 
 #include <iterator>
 
-#include "platform/system_backends.h"
+#include "platform/port.h"
 
 namespace platform {
 
@@ -11,7 +11,7 @@ namespace {
 Sound* soundInUse = nullptr;
 } // namespace
 
-Sound& sound() { return soundInUse ? *soundInUse : backend::systemSound(); }
+Sound& sound() { return soundInUse ? *soundInUse : port::systemSound(); }
 void useSound(Sound* replacement) { soundInUse = replacement; }
 
 const char* soundErrorText(int code)

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog_model.h"
+#include "platform/core/dialog_model.h"
 #include "platform/sdl/imgui_dialog_layout.h"
-#include "platform/sdl/sdl_backends.h"
+#include "platform/port.h"
+#include "platform/sdl/sdl_video.h"
 
 namespace platform::sdl {
 
@@ -225,97 +226,99 @@ bool ImGuiDialog::chooseFile(const OpenFileRequest& request, std::string& path)
     }
 }
 
-class ImGuiDialogHost final : public DialogHost {
-public:
-    int runModal(const DialogTemplate& t, DialogProc proc) override
-    {
-        if (!initVideo(false))
-            return -1;
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-        SDL_Window* window = SDL_CreateWindow(t.caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                              dialogUnitsToPixelsX(t.width), dialogUnitsToPixelsY(t.height),
-                                              SDL_WINDOW_OPENGL);
-        if (!window) {
-            std::fprintf(stderr, "dialog: %s\n", SDL_GetError());
-            return -1;
-        }
-        SDL_GLContext context = SDL_GL_CreateContext(window);
-        if (!context) {
-            std::fprintf(stderr, "dialog: %s\n", SDL_GetError());
-            SDL_DestroyWindow(window);
-            return -1;
-        }
-        SDL_GL_MakeCurrent(window, context);
-        SDL_GL_SetSwapInterval(1);
-        if (t.style & kForeground)
-            SDL_RaiseWindow(window);
-
-        IMGUI_CHECKVERSION();
-        ImGuiContext* imgui = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        if (!setUpDialogLook())
-            std::fprintf(stderr, "dialog: %s is missing; its texts may not fit\n", kDialogFontPath);
-        ImGui_ImplSDL2_InitForOpenGL(window, context);
-        ImGui_ImplOpenGL2_Init();
-
-        ImGuiDialog dialog(t, window);
-        proc(dialog, {DialogMessage::InitDialog, 0, 0});
-        // Enter waits while a click is still going through ImGui (pressed and
-        // released between two frames), so the click is sent before OK.
-        bool ok = false;
-        while (!dialog.result()) {
-            SDL_Event event;
-            bool cancel = false;
-            while (SDL_PollEvent(&event)) {
-                ImGui_ImplSDL2_ProcessEvent(&event);
-                trackPointer(event);
-                if (event.type == SDL_QUIT ||
-                    (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
-                    cancel = true;
-                else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)
-                    cancel = true;
-                else if (event.type == SDL_KEYDOWN &&
-                         (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER))
-                    ok = true;
-            }
-            std::vector<std::pair<int, int>> clicks, selections;
-            newFrame();
-            beginFullWindow("dialog");
-            dialog.drawControls(clicks, selections);
-            ImGui::End();
-            renderFrame(window);
-
-            for (auto [id, index] : selections)
-                if (!dialog.result())
-                    dialog.selectListItem(id, index, proc);
-            for (auto [id, unused] : clicks)
-                if (!dialog.result())
-                    dialog.click(id, proc);
-            if (ok && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
-                ok = false;
-                if (!dialog.result())
-                    dialog.pressOk(proc);
-            }
-            if (cancel && !dialog.result())
-                dialog.pressCancel(proc);
-        }
-
-        ImGui_ImplOpenGL2_Shutdown();
-        ImGui_ImplSDL2_Shutdown();
-        ImGui::DestroyContext(imgui);
-        SDL_GL_MakeCurrent(window, nullptr);
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
-        return *dialog.result();
+int runDialog(const DialogTemplate& t, DialogProc proc)
+{
+    if (!initVideo(false))
+        return -1;
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_Window* window = SDL_CreateWindow(t.caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          dialogUnitsToPixelsX(t.width), dialogUnitsToPixelsY(t.height),
+                                          SDL_WINDOW_OPENGL);
+    if (!window) {
+        std::fprintf(stderr, "dialog: %s\n", SDL_GetError());
+        return -1;
     }
-};
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        std::fprintf(stderr, "dialog: %s\n", SDL_GetError());
+        SDL_DestroyWindow(window);
+        return -1;
+    }
+    SDL_GL_MakeCurrent(window, context);
+    SDL_GL_SetSwapInterval(1);
+    if (t.style & kForeground)
+        SDL_RaiseWindow(window);
 
-ImGuiDialogHost imguiDialogHost;
+    IMGUI_CHECKVERSION();
+    ImGuiContext* imgui = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    if (!setUpDialogLook())
+        std::fprintf(stderr, "dialog: %s is missing; its texts may not fit\n", kDialogFontPath);
+    ImGui_ImplSDL2_InitForOpenGL(window, context);
+    ImGui_ImplOpenGL2_Init();
+
+    ImGuiDialog dialog(t, window);
+    proc(dialog, {DialogMessage::InitDialog, 0, 0});
+    // Enter waits while a click is still going through ImGui (pressed and
+    // released between two frames), so the click is sent before OK.
+    bool ok = false;
+    while (!dialog.result()) {
+        SDL_Event event;
+        bool cancel = false;
+        while (SDL_PollEvent(&event)) {
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            trackPointer(event);
+            if (event.type == SDL_QUIT ||
+                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+                cancel = true;
+            else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)
+                cancel = true;
+            else if (event.type == SDL_KEYDOWN &&
+                     (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER))
+                ok = true;
+        }
+        std::vector<std::pair<int, int>> clicks, selections;
+        newFrame();
+        beginFullWindow("dialog");
+        dialog.drawControls(clicks, selections);
+        ImGui::End();
+        renderFrame(window);
+
+        for (auto [id, index] : selections)
+            if (!dialog.result())
+                dialog.selectListItem(id, index, proc);
+        for (auto [id, unused] : clicks)
+            if (!dialog.result())
+                dialog.click(id, proc);
+        if (ok && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+            ok = false;
+            if (!dialog.result())
+                dialog.pressOk(proc);
+        }
+        if (cancel && !dialog.result())
+            dialog.pressCancel(proc);
+    }
+
+    ImGui_ImplOpenGL2_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(imgui);
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    return *dialog.result();
+}
 
 } // namespace
 
-DialogHost& systemDialogHost() { return imguiDialogHost; }
-
 } // namespace platform::sdl
+
+namespace platform::port {
+
+int runModalDialog(const DialogTemplate& dialogTemplate, DialogProc proc)
+{
+    return sdl::runDialog(dialogTemplate, proc);
+}
+
+} // namespace platform::port

@@ -1,51 +1,30 @@
-// The clock, message boxes and shutdown on SDL2.
+// The clock, message boxes, and the start and end of SDL2.
 
 #include <SDL.h>
 
 #include <cstdio>
 
-#include "platform/sdl/sdl_backends.h"
+#include "platform/port.h"
 
-namespace platform::sdl {
+namespace platform::port {
 
-namespace {
+bool systemStarted() { return SDL_WasInit(0) != 0; }
 
-class SdlClock final : public Clock {
-public:
-    uint32_t tickCount() override
-    {
-        if (!SDL_WasInit(SDL_INIT_TIMER))
-            SDL_InitSubSystem(SDL_INIT_TIMER);
-        return static_cast<uint32_t>(SDL_GetTicks64());
-    }
-};
+void closeSystem() { SDL_Quit(); }
 
-class SdlMessageBoxes final : public MessageBoxes {
-public:
-    void show(const char* text, const char* caption, MessageIcon, OwnerHandle owner) override
-    {
-        // Also on stderr: with no display the box cannot appear, and logs keep it.
-        std::fprintf(stderr, "%s: %s\n", caption, text);
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, static_cast<SDL_Window*>(owner)) != 0)
-            std::fprintf(stderr, "(no message box: %s)\n", SDL_GetError());
-    }
-};
-
-SdlClock sdlClock;
-SdlMessageBoxes sdlMessageBoxes;
-
-} // namespace
-
-Clock& systemClock() { return sdlClock; }
-MessageBoxes& systemMessageBoxes() { return sdlMessageBoxes; }
-
-void shutdown()
+uint32_t tickCount()
 {
-    if (SDL_WasInit(0) == 0)
-        return;
-    platform::display().restoreMode();
-    releaseWindowsAtExit();
-    SDL_Quit();
+    if (!SDL_WasInit(SDL_INIT_TIMER))
+        SDL_InitSubSystem(SDL_INIT_TIMER);
+    return static_cast<uint32_t>(SDL_GetTicks64());
 }
 
-} // namespace platform::sdl
+void showMessageBox(const char* text, const char* caption, MessageIcon, OwnerHandle owner)
+{
+    // Also on stderr: with no display the box cannot appear, and logs keep it.
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, static_cast<SDL_Window*>(owner)) != 0)
+        std::fprintf(stderr, "(no message box: %s)\n", SDL_GetError());
+}
+
+} // namespace platform::port

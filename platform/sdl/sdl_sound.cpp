@@ -1,14 +1,13 @@
-// The sound service on SDL2 audio: one output device, 16-bit stereo, whose
+// The sound output on SDL2 audio: one output device, 16-bit stereo, whose
 // callback on SDL's audio thread pulls from the mixer.
-
-#include "platform/sdl/sdl_sound.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 #include <string>
 
-#include "platform/mixer.h"
+#include "platform/core/mixer.h"
+#include "platform/port.h"
 #include "platform/stderr_hold.h"
 
 namespace platform::sdl {
@@ -104,12 +103,16 @@ void SdlOutput::close()
 
 } // namespace
 
+} // namespace platform::sdl
+
+namespace platform::port {
+
 Sound& systemSound()
 {
     // The mixer is destroyed first and closes the output on its way.
-    static SdlOutput output;
+    static sdl::SdlOutput output;
     static Mixer sound(output);
     return sound;
 }
 
-} // namespace platform::sdl
+} // namespace platform::port

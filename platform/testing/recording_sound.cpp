@@ -1,10 +1,10 @@
 #include "platform/testing/recording_sound.h"
 
-#include "platform/system_backends.h"
+#include "platform/port.h"
 
 namespace platform::testing {
 
-RecordingSound::RecordingSound() : real_(backend::systemSound()) { useSound(this); }
+RecordingSound::RecordingSound() : real_(port::systemSound()) { useSound(this); }
 
 RecordingSound::~RecordingSound()
 {

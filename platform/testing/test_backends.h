@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/dialog_model.h"
+#include "platform/core/dialog_model.h"
 #include "platform/display.h"
 #include "platform/message_box.h"
 #include "platform/window.h"

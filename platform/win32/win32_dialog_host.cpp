@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/win32_dialogs.h"
+#include "platform/port.h"
 
 namespace platform::win32 {
 
@@ -289,25 +289,25 @@ INT_PTR CALLBACK dialogProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     return TRUE;
 }
 
-class Win32DialogHost final : public DialogHost {
-public:
-    int runModal(const DialogTemplate& t, DialogProc proc) override
-    {
-        const TemplateWriter dialogTemplate = buildTemplate(t);
-        ModalRun run{t, proc, std::nullopt};
-        const INT_PTR shown = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), dialogTemplate.data(), nullptr,
-                                                      dialogProcedure, reinterpret_cast<LPARAM>(&run));
-        if (shown == -1 && !run.result)
-            std::fprintf(stderr, "dialog: cannot show \"%s\" (error %lu)\n", t.caption ? t.caption : "",
-                         static_cast<unsigned long>(GetLastError()));
-        return run.result ? *run.result : -1;
-    }
-};
-
-Win32DialogHost win32DialogHost;
-
 } // namespace
 
-DialogHost& systemDialogHost() { return win32DialogHost; }
-
 } // namespace platform::win32
+
+namespace platform::port {
+
+// The template as a real modal dialog (DialogBoxIndirectParamA, no owner);
+// -1 when the dialog could not be created or its modal loop ended without
+// Dialog::end (WM_QUIT).
+int runModalDialog(const DialogTemplate& t, DialogProc proc)
+{
+    const win32::TemplateWriter dialogTemplate = win32::buildTemplate(t);
+    win32::ModalRun run{t, proc, std::nullopt};
+    const INT_PTR shown = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), dialogTemplate.data(), nullptr,
+                                                  win32::dialogProcedure, reinterpret_cast<LPARAM>(&run));
+    if (shown == -1 && !run.result)
+        std::fprintf(stderr, "dialog: cannot show \"%s\" (error %lu)\n", t.caption ? t.caption : "",
+                     static_cast<unsigned long>(GetLastError()));
+    return run.result ? *run.result : -1;
+}
+
+} // namespace platform::port

@@ -4,28 +4,18 @@
 
 #include <cstdio>
 
-#include "platform/win32/win32_dialogs.h"
+#include "platform/port.h"
 
-namespace platform::win32 {
+namespace platform::port {
 
-namespace {
+// MessageBoxA with MB_OK and the error icon. The owner is an HWND.
+void showMessageBox(const char* text, const char* caption, MessageIcon, OwnerHandle owner)
+{
+    // Also on stderr, as on the other platforms: logs keep what the viewer saw.
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    std::fflush(stderr);
+    if (MessageBoxA(static_cast<HWND>(owner), text, caption, MB_OK | MB_ICONERROR) == 0)
+        std::fprintf(stderr, "(no message box: error %lu)\n", static_cast<unsigned long>(GetLastError()));
+}
 
-class Win32MessageBoxes final : public MessageBoxes {
-public:
-    void show(const char* text, const char* caption, MessageIcon, OwnerHandle owner) override
-    {
-        // Also on stderr, as on the other platforms: logs keep what the viewer saw.
-        std::fprintf(stderr, "%s: %s\n", caption, text);
-        std::fflush(stderr);
-        if (MessageBoxA(static_cast<HWND>(owner), text, caption, MB_OK | MB_ICONERROR) == 0)
-            std::fprintf(stderr, "(no message box: error %lu)\n", static_cast<unsigned long>(GetLastError()));
-    }
-};
-
-Win32MessageBoxes win32MessageBoxes;
-
-} // namespace
-
-MessageBoxes& systemMessageBoxes() { return win32MessageBoxes; }
-
-} // namespace platform::win32
+} // namespace platform::port

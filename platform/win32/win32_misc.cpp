@@ -1,29 +1,16 @@
-// The clock and shutdown on Win32.
+// The clock, and the start and end of the system, on Win32.
 
 #include <windows.h>
 
-#include "platform/win32/win32_backends.h"
+#include "platform/port.h"
 
-namespace platform::win32 {
+namespace platform::port {
 
-namespace {
+// Nothing is started on Win32 before it is used: shutdown always has its look.
+bool systemStarted() { return true; }
 
-class Win32Clock final : public Clock {
-public:
-    uint32_t tickCount() override { return GetTickCount(); }
-};
+void closeSystem() { systemSound().close(); }
 
-Win32Clock win32Clock;
+uint32_t tickCount() { return GetTickCount(); }
 
-} // namespace
-
-Clock& systemClock() { return win32Clock; }
-
-void shutdown()
-{
-    platform::display().restoreMode();
-    releaseWindowsAtExit();
-    systemSound().close();
-}
-
-} // namespace platform::win32
+} // namespace platform::port

@@ -5,8 +5,6 @@
 // With no device the thread mixes on the clock and drops the samples, so
 // streams advance and songs report their Z commands as they would aloud.
 
-#include "platform/win32/win32_sound.h"
-
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -16,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/mixer.h"
+#include "platform/core/mixer.h"
+#include "platform/port.h"
 
 namespace platform::win32 {
 
@@ -156,13 +155,17 @@ void WaveOutOutput::close()
 
 } // namespace
 
+} // namespace platform::win32
+
+namespace platform::port {
+
 Sound& systemSound()
 {
     // Made once and never destroyed: platform::shutdown closes the sound, also
     // when it runs from atexit, after the program's static objects are gone.
-    static auto* output = new WaveOutOutput;
+    static auto* output = new win32::WaveOutOutput;
     static auto* sound = new Mixer(*output);
     return *sound;
 }
 
-} // namespace platform::win32
+} // namespace platform::port

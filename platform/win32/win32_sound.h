@@ -1,12 +1,13 @@
 #pragma once
-// The system sound service on Windows: waveOut output, MP3 streams through
-// the system's MPEG Layer-3 codec, no module songs (loadSong fails with
-// kSoundUnknownFormat). Only platform/ sees this.
+// The system sound service on Windows, for the Windows tests that call it by
+// this name: the core's mixer over waveOut output (win32_sound.cpp), MP3
+// streams through the system's MPEG Layer-3 codec, no module songs (loadSong
+// fails with kSoundUnknownFormat).
 
-#include "platform/sound.h"
+#include "platform/port.h"
 
 namespace platform::win32 {
 
-Sound& systemSound();
+inline Sound& systemSound() { return port::systemSound(); }
 
 } // namespace platform::win32

@@ -1,4 +1,4 @@
-// Display modes, the show window, its WGL context and presenting, on Win32.
+// Display modes, native windows, their WGL context and messages, on Win32.
 
 #include <windows.h>
 
@@ -7,33 +7,15 @@
 
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <map>
-#include <string>
 
-#include "platform/gl_framebuffer.h"
-#include "platform/offscreen_context.h"
-#include "platform/win32/win32_backends.h"
+#include "platform/core/window_core.h"
+#include "platform/port.h"
 
-struct platform::WindowObject {
+struct platform::NativeWindow {
+    WindowObject* window = nullptr; // the core's; nullptr for a hidden window
     HWND hwnd = nullptr;
     HDC dc = nullptr; // taken once the window exists, kept for its whole life
     HGLRC context = nullptr;
-    WindowProc proc = nullptr;
-    int width = 0;
-    int height = 0;
-    bool popup = false;
-    bool destroyed = false;
-    // Offscreen framebuffer the show draws into; none when the driver has no
-    // framebuffer objects (the show then draws into the back buffer directly).
-    GlFramebuffer framebuffer;
-    // Pacing when the system cannot sync presents to the display.
-    bool pace = false;
-    FramePacer pacer;
-    int refreshRate = 0;
-    // Watching the first presents of a window whose driver claims to sync.
-    int presentsSeen = 0;
-    DWORD firstPresentMs = 0;
 };
 
 namespace platform::win32 {
@@ -80,379 +62,84 @@ bool setPixelFormat(HDC dc, const PixelFormat& format)
     return index != 0 && SetPixelFormat(dc, index, &request);
 }
 
-// A context on the device context, current on this thread; nullptr when the
-// format or the context cannot be had.
-HGLRC createCurrentContext(HDC dc, const PixelFormat& format)
-{
-    if (!setPixelFormat(dc, format))
-        return nullptr;
-    HGLRC context = wglCreateContext(dc);
-    if (!context)
-        return nullptr;
-    if (!wglMakeCurrent(dc, context)) {
-        wglDeleteContext(context);
-        return nullptr;
-    }
-    return context;
-}
+bool displaySwitched = false;
 
-void deleteContext(WindowObject& w)
+// Key presses for the show window become messages of its own; the rest
+// goes to the system's handling (painting, the frame, the close box, which
+// comes back as WM_CLOSE).
+void take(const MSG& msg)
 {
-    if (!w.context)
+    const WindowObject* show = core::showWindow();
+    if (show && show->native && msg.hwnd == show->native->hwnd &&
+        (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP)) {
+        const MessageKind kind = msg.message == WM_KEYDOWN ? MessageKind::KeyDown : MessageKind::KeyUp;
+        core::postMessage(Message{kind, static_cast<int>(msg.wParam)});
         return;
-    if (wglGetCurrentContext() == w.context) {
-        w.framebuffer.destroy();
-        wglMakeCurrent(nullptr, nullptr);
     }
-    wglDeleteContext(w.context);
-    w.context = nullptr;
+    if (msg.message == WM_QUIT) {
+        core::postMessage(Message{MessageKind::Quit, 0});
+        return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
 }
 
-class Win32Display final : public Display {
-public:
-    bool mode(int index, DisplayMode& out) override
-    {
-        if (index < -1)
-            return false;
-        DEVMODEA mode{};
-        mode.dmSize = sizeof mode;
-        const DWORD number = index == -1 ? ENUM_CURRENT_SETTINGS : static_cast<DWORD>(index);
-        if (!EnumDisplaySettingsA(nullptr, number, &mode))
-            return false;
-        out.width = static_cast<int>(mode.dmPelsWidth);
-        out.height = static_cast<int>(mode.dmPelsHeight);
-        out.bitsPerPixel = static_cast<int>(mode.dmBitsPerPel);
-        out.refreshRate = mode.dmDisplayFrequency <= 1 ? 0 : static_cast<int>(mode.dmDisplayFrequency);
-        const char* name = reinterpret_cast<const char*>(mode.dmDeviceName);
-        out.deviceName.assign(name, strnlen(name, sizeof mode.dmDeviceName));
-        return true;
-    }
+// The windowed show gets a client area of the size asked for.
+void fitClientArea(HWND hwnd, int width, int height)
+{
+    RECT outer{}, client{};
+    GetWindowRect(hwnd, &outer);
+    GetClientRect(hwnd, &client);
+    const int extraWidth = (outer.right - outer.left) - (client.right - client.left);
+    const int extraHeight = (outer.bottom - outer.top) - (client.bottom - client.top);
+    SetWindowPos(hwnd, nullptr, 0, 0, width + extraWidth, height + extraHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
-    bool switchMode(const DisplayMode& wanted) override
-    {
-        DEVMODEA mode{};
-        mode.dmSize = sizeof mode;
-        mode.dmPelsWidth = static_cast<DWORD>(wanted.width);
-        mode.dmPelsHeight = static_cast<DWORD>(wanted.height);
-        mode.dmBitsPerPel = static_cast<DWORD>(wanted.bitsPerPixel);
-        mode.dmDisplayFrequency = static_cast<DWORD>(wanted.refreshRate);
-        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
-        if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL)
-            return false;
-        switched_ = true;
-        return true;
-    }
-
-    void restoreMode() override
-    {
-        if (!switched_)
-            return;
-        ChangeDisplaySettingsA(nullptr, 0);
-        switched_ = false;
-    }
-
-private:
-    bool switched_ = false;
-};
-
-Win32Display win32Display;
-
-LRESULT CALLBACK systemWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-class Win32WindowSystem final : public WindowSystem {
-public:
-    bool registerClass(const char* className, WindowProc proc) override
-    {
-        if (classes.count(className))
-            return false;
-        WNDCLASSA windowClass{};
-        // Our own device context per window: it is taken once and kept, as GL wants.
-        windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = systemWindowProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        windowClass.lpszClassName = className;
-        if (!RegisterClassA(&windowClass))
-            return false;
-        classes.emplace(className, proc);
-        return true;
-    }
-
-    void unregisterClass(const char* className) override
-    {
-        if (classes.erase(className))
-            UnregisterClassA(className, GetModuleHandleA(nullptr));
-    }
-
-    WindowHandle createWindow(const WindowRequest& request) override
-    {
-        auto cls = classes.find(request.className);
-        if (cls == classes.end() || request.width <= 0 || request.height <= 0)
-            return nullptr;
-        auto* w = new WindowObject;
-        w->proc = cls->second;
-        w->width = request.width;
-        w->height = request.height;
-        w->popup = request.popup;
-        w->refreshRate = request.refreshRate;
-        w->pacer.setRate(request.refreshRate);
-        window = w;
-        // Sleep to the millisecond while presents are paced.
-        timeBeginPeriod(1);
-
-        const DWORD style = WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | (request.popup ? WS_POPUP : 0);
-        const DWORD exStyle = request.popup ? WS_EX_TOOLWINDOW : 0;
-        pendingCreate = w;
-        HWND hwnd = CreateWindowExA(exStyle, request.className, request.title, style, 0, 0, request.width,
-                                    request.height, nullptr, nullptr, GetModuleHandleA(nullptr), w);
-        pendingCreate = nullptr;
-        if (!hwnd) {
-            if (!w->destroyed)
-                std::fprintf(stderr, "window: CreateWindowEx failed (error %lu)\n", GetLastError());
-            if (window == w)
-                window = nullptr;
-            delete w;
-            return nullptr;
+// The show window's messages, while the core's window lives.
+LRESULT handle(WindowObject& w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        w.native->dc = GetDC(w.native->hwnd);
+        return core::windowCreated(w) ? 0 : -1;
+    case WM_CLOSE:
+        // Queued for the show's own dispatch, as a key is; the window stays
+        // until the show takes it down.
+        core::postMessage(Message{MessageKind::Close, 0});
+        return 0;
+    case WM_SIZE:
+        core::postMessage(Message{MessageKind::Size, 0});
+        return 0;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT) {
+            SetCursor(nullptr);
+            return TRUE;
         }
-        if (!request.popup)
-            fitClientArea(*w);
-        return w;
+        break;
+    case WM_DESTROY:
+        // Taken down by the system rather than by destroyWindow.
+        core::windowDestroyedBySystem(w);
+        return 0;
+    default:
+        break;
     }
-
-    void destroyWindow(WindowHandle w) override
-    {
-        if (!w || w->destroyed)
-            return;
-        w->destroyed = true;
-        w->proc(w, Message{MessageKind::Destroy, 0});
-        deleteContext(*w);
-        if (window == w) {
-            window = nullptr;
-            messages.clear();
-        }
-        // While the window procedure handles Create, CreateWindowEx takes the
-        // window down itself (the Create handler answers -1) and the object lives
-        // on until createWindow has seen that.
-        if (creating(w))
-            return;
-        HWND hwnd = w->hwnd;
-        w->hwnd = nullptr;
-        if (hwnd) {
-            SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-            DestroyWindow(hwnd);
-        }
-        delete w;
-    }
-
-    GlContext createGlContext(WindowHandle w, const PixelFormat& format) override
-    {
-        if (!w || !w->dc)
-            return nullptr;
-        HGLRC context = createCurrentContext(w->dc, format);
-        if (!context) {
-            std::fprintf(stderr, "GL context: no pixel format or context (error %lu)\n", GetLastError());
-            return nullptr;
-        }
-        w->context = context;
-        if (!w->framebuffer.create(w->width, w->height, format, wglProc))
-            std::fprintf(stderr, "GL: no framebuffer objects; frames are drawn to the back buffer\n");
-        // Sync to the display where the driver can; pace presents ourselves otherwise.
-        auto swapInterval = reinterpret_cast<PFNWGLSWAPINTERVALEXTPROC>(wglProc("wglSwapIntervalEXT"));
-        const bool synced = swapInterval && swapInterval(1);
-        w->pace = !synced || currentRefreshRate() == 0;
-        return context;
-    }
-
-    void present(WindowHandle w) override
-    {
-        glFinish();
-        if (w->framebuffer.exists()) {
-            RECT client{};
-            GetClientRect(w->hwnd, &client);
-            w->framebuffer.copyToWindow(client.right - client.left, client.bottom - client.top);
-            SwapBuffers(w->dc);
-            w->framebuffer.rebind();
-        } else {
-            SwapBuffers(w->dc);
-        }
-        glFlush();
-        if (!w->pace)
-            checkSync(*w);
-        if (w->pace)
-            w->pacer.waitForNextFrame();
-    }
-
-    bool peekMessage() override
-    {
-        MSG msg;
-        while (messages.empty() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            take(msg);
-        return !messages.empty();
-    }
-
-    bool getMessage(Message& message) override
-    {
-        while (messages.empty()) {
-            MSG msg;
-            const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-            if (got == -1)
-                return false;
-            if (got == 0)
-                messages.push_back(Message{MessageKind::Quit, 0});
-            else
-                take(msg);
-        }
-        message = messages.front();
-        messages.pop_front();
-        return message.kind != MessageKind::Quit;
-    }
-
-    long dispatchMessage(const Message& message) override
-    {
-        if (!window || message.kind == MessageKind::Quit)
-            return 0;
-        return window->proc(window, message);
-    }
-
-    // Our own queue entry rather than WM_QUIT: a WM_QUIT left in the thread's
-    // queue would close the next message box at once.
-    void postQuitMessage() override { messages.push_back(Message{MessageKind::Quit, 0}); }
-
-    void setFocus(WindowHandle w) override
-    {
-        SetForegroundWindow(w->hwnd);
-        SetFocus(w->hwnd);
-    }
-
-    void hideCursor() override { SetCursor(nullptr); }
-
-    // At the end of the process, a window the show did not take down (its
-    // failure paths end without teardown): the context is released and the
-    // window removed without calling the window procedure.
-    void releaseAtExit()
-    {
-        WindowObject* w = window;
-        if (!w || w->destroyed)
-            return;
-        w->destroyed = true;
-        deleteContext(*w);
-        if (w->hwnd) {
-            SetWindowLongPtrA(w->hwnd, GWLP_USERDATA, 0);
-            DestroyWindow(w->hwnd);
-            w->hwnd = nullptr;
-        }
-        window = nullptr;
-        messages.clear();
-    }
-
-    // Called by the system's window procedure.
-    LRESULT handle(WindowObject& w, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        switch (message) {
-        case WM_CREATE:
-            w.dc = GetDC(w.hwnd);
-            w.proc(&w, Message{MessageKind::Create, 0});
-            return w.destroyed ? -1 : 0;
-        case WM_CLOSE:
-            // Queued for the show's own dispatch, as a key is; the window stays
-            // until the show takes it down.
-            messages.push_back(Message{MessageKind::Close, 0});
-            return 0;
-        case WM_SIZE:
-            messages.push_back(Message{MessageKind::Size, 0});
-            return 0;
-        case WM_SETCURSOR:
-            if (LOWORD(lParam) == HTCLIENT) {
-                SetCursor(nullptr);
-                return TRUE;
-            }
-            break;
-        case WM_DESTROY:
-            // Taken down by the system rather than by destroyWindow.
-            if (!w.destroyed) {
-                w.destroyed = true;
-                w.proc(&w, Message{MessageKind::Destroy, 0});
-                deleteContext(w);
-            }
-            return 0;
-        default:
-            break;
-        }
-        return DefWindowProcA(w.hwnd, message, wParam, lParam);
-    }
-
-    WindowObject* pendingCreate = nullptr;
-
-private:
-    bool creating(WindowHandle w) const { return w == pendingCreate; }
-
-    // Key presses for the show window become messages of its own; the rest
-    // goes to the system's handling (painting, the frame, the close box, which
-    // comes back as WM_CLOSE).
-    void take(const MSG& msg)
-    {
-        if (window && msg.hwnd == window->hwnd && (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP)) {
-            const MessageKind kind = msg.message == WM_KEYDOWN ? MessageKind::KeyDown : MessageKind::KeyUp;
-            messages.push_back(Message{kind, static_cast<int>(msg.wParam)});
-            return;
-        }
-        if (msg.message == WM_QUIT) {
-            messages.push_back(Message{MessageKind::Quit, 0});
-            return;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-
-    // The windowed show gets a client area of the size asked for.
-    static void fitClientArea(WindowObject& w)
-    {
-        RECT outer{}, client{};
-        GetWindowRect(w.hwnd, &outer);
-        GetClientRect(w.hwnd, &client);
-        const int extraWidth = (outer.right - outer.left) - (client.right - client.left);
-        const int extraHeight = (outer.bottom - outer.top) - (client.bottom - client.top);
-        SetWindowPos(w.hwnd, nullptr, 0, 0, w.width + extraWidth, w.height + extraHeight,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-
-    // A driver can accept a swap interval and still not wait for the display
-    // (a virtual display has none). When the first presents come much faster
-    // than the refresh rate, pace them ourselves.
-    static void checkSync(WindowObject& w)
-    {
-        constexpr int kWatched = 30;
-        const DWORD now = GetTickCount();
-        if (w.presentsSeen == 0)
-            w.firstPresentMs = now;
-        if (++w.presentsSeen != kWatched)
-            return;
-        const int hz = w.refreshRate > 0 ? w.refreshRate : 70;
-        const DWORD expectedMs = static_cast<DWORD>((kWatched - 1) * 1000 / hz);
-        if (now - w.firstPresentMs < expectedMs / 2)
-            w.pace = true;
-    }
-
-    std::map<std::string, WindowProc> classes;
-    WindowObject* window = nullptr;
-    std::deque<Message> messages;
-};
-
-Win32WindowSystem win32WindowSystem;
+    return DefWindowProcA(w.native->hwnd, message, wParam, lParam);
+}
 
 LRESULT CALLBACK systemWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* w = reinterpret_cast<WindowObject*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    auto* native = reinterpret_cast<NativeWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (message == WM_NCCREATE) {
-        w = static_cast<WindowObject*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        if (w) {
-            w->hwnd = hwnd;
-            SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
+        native = static_cast<NativeWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        if (native) {
+            native->hwnd = hwnd;
+            SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(native));
         }
     }
-    if (!w || w->destroyed)
+    if (!native || !native->window || native->window->destroyed)
         return DefWindowProcA(hwnd, message, wParam, lParam);
-    return win32WindowSystem.handle(*w, message, wParam, lParam);
+    return handle(*native->window, message, wParam, lParam);
 }
 
 // The hidden window class of offscreen contexts.
@@ -473,58 +160,198 @@ bool registerOffscreenClass()
 
 } // namespace
 
-Display& systemDisplay() { return win32Display; }
-WindowSystem& systemWindowSystem() { return win32WindowSystem; }
-void releaseWindowsAtExit() { win32WindowSystem.releaseAtExit(); }
-GlProc systemGlProcAddress(const char* name) { return wglProc(name); }
-
 } // namespace platform::win32
 
-namespace platform {
+namespace platform::port {
 
-struct OffscreenContextImpl {
-    WindowObject window;
-};
-
-OffscreenContext::~OffscreenContext() { close(); }
-
-bool OffscreenContext::open(int width, int height)
+bool displayMode(int index, DisplayMode& out)
 {
-    close();
-    if (width <= 0 || height <= 0 || !win32::registerOffscreenClass())
+    if (index < -1)
         return false;
-    const PixelFormat format;
-    auto* impl = new OffscreenContextImpl;
-    WindowObject& w = impl->window;
-    w.width = width;
-    w.height = height;
-    // Never shown: the frames live in the framebuffer object.
-    w.hwnd = CreateWindowExA(0, win32::kOffscreenClass, "offscreen", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
-                             GetModuleHandleA(nullptr), nullptr);
-    if (w.hwnd)
-        w.dc = GetDC(w.hwnd);
-    if (w.dc)
-        w.context = win32::createCurrentContext(w.dc, format);
-    if (!w.context || !w.framebuffer.create(width, height, format, win32::wglProc)) {
-        std::fprintf(stderr, "offscreen GL: no context or framebuffer (error %lu)\n", GetLastError());
-        win32::deleteContext(w);
-        if (w.hwnd)
-            DestroyWindow(w.hwnd);
-        delete impl;
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    const DWORD number = index == -1 ? ENUM_CURRENT_SETTINGS : static_cast<DWORD>(index);
+    if (!EnumDisplaySettingsA(nullptr, number, &mode))
         return false;
-    }
-    impl_ = impl;
+    out.width = static_cast<int>(mode.dmPelsWidth);
+    out.height = static_cast<int>(mode.dmPelsHeight);
+    out.bitsPerPixel = static_cast<int>(mode.dmBitsPerPel);
+    out.refreshRate = mode.dmDisplayFrequency <= 1 ? 0 : static_cast<int>(mode.dmDisplayFrequency);
+    const char* name = reinterpret_cast<const char*>(mode.dmDeviceName);
+    out.deviceName.assign(name, strnlen(name, sizeof mode.dmDeviceName));
     return true;
 }
 
-void OffscreenContext::close()
+bool switchDisplayMode(const DisplayMode& wanted)
 {
-    if (!impl_)
-        return;
-    win32::deleteContext(impl_->window);
-    DestroyWindow(impl_->window.hwnd);
-    delete impl_;
-    impl_ = nullptr;
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = static_cast<DWORD>(wanted.width);
+    mode.dmPelsHeight = static_cast<DWORD>(wanted.height);
+    mode.dmBitsPerPel = static_cast<DWORD>(wanted.bitsPerPixel);
+    mode.dmDisplayFrequency = static_cast<DWORD>(wanted.refreshRate);
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+    if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL)
+        return false;
+    win32::displaySwitched = true;
+    return true;
 }
 
-} // namespace platform
+void restoreDisplayMode()
+{
+    if (!win32::displaySwitched)
+        return;
+    ChangeDisplaySettingsA(nullptr, 0);
+    win32::displaySwitched = false;
+}
+
+bool registerWindowClass(const char* className)
+{
+    WNDCLASSA windowClass{};
+    // Our own device context per window: it is taken once and kept, as GL wants.
+    windowClass.style = CS_OWNDC;
+    windowClass.lpfnWndProc = win32::systemWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = className;
+    return RegisterClassA(&windowClass) != 0;
+}
+
+void unregisterWindowClass(const char* className) { UnregisterClassA(className, GetModuleHandleA(nullptr)); }
+
+bool createNativeWindow(WindowObject& window, const WindowRequest& request)
+{
+    auto* native = new NativeWindow;
+    native->window = &window;
+    window.native = native;
+    // Sleep to the millisecond while presents are paced.
+    timeBeginPeriod(1);
+
+    // The window procedure's Create comes with WM_CREATE, inside CreateWindowEx.
+    // When it destroys the window, WM_CREATE answers -1 and CreateWindowEx
+    // takes the window down itself.
+    const DWORD style = WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | (request.popup ? WS_POPUP : 0);
+    const DWORD exStyle = request.popup ? WS_EX_TOOLWINDOW : 0;
+    HWND hwnd = CreateWindowExA(exStyle, request.className, request.title, style, 0, 0, request.width,
+                                request.height, nullptr, nullptr, GetModuleHandleA(nullptr), native);
+    if (!hwnd) {
+        if (!window.destroyed)
+            std::fprintf(stderr, "window: CreateWindowEx failed (error %lu)\n", GetLastError());
+        window.native = nullptr;
+        delete native;
+        return false;
+    }
+    if (!request.popup)
+        win32::fitClientArea(hwnd, request.width, request.height);
+    return true;
+}
+
+NativeWindow* createHiddenWindow(int width, int height)
+{
+    if (!win32::registerOffscreenClass())
+        return nullptr;
+    auto* native = new NativeWindow;
+    // Never shown: the frames live in the framebuffer object.
+    native->hwnd = CreateWindowExA(0, win32::kOffscreenClass, "offscreen", WS_POPUP, 0, 0, width, height, nullptr,
+                                   nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (native->hwnd)
+        native->dc = GetDC(native->hwnd);
+    if (!native->dc) {
+        std::fprintf(stderr, "offscreen window: error %lu\n", GetLastError());
+        destroyNativeWindow(native);
+        return nullptr;
+    }
+    return native;
+}
+
+void destroyNativeWindow(NativeWindow* native)
+{
+    if (native->hwnd) {
+        SetWindowLongPtrA(native->hwnd, GWLP_USERDATA, 0);
+        DestroyWindow(native->hwnd);
+    }
+    delete native;
+}
+
+GlContext createGlContext(NativeWindow& native, const PixelFormat& format)
+{
+    if (!native.dc)
+        return nullptr;
+    HGLRC context = win32::setPixelFormat(native.dc, format) ? wglCreateContext(native.dc) : nullptr;
+    if (context && !wglMakeCurrent(native.dc, context)) {
+        wglDeleteContext(context);
+        context = nullptr;
+    }
+    if (!context) {
+        std::fprintf(stderr, "GL context: no pixel format or context (error %lu)\n", GetLastError());
+        return nullptr;
+    }
+    native.context = context;
+    return context;
+}
+
+bool glContextIsCurrent(NativeWindow& native)
+{
+    return native.context && wglGetCurrentContext() == native.context;
+}
+
+void deleteGlContext(NativeWindow& native)
+{
+    if (!native.context)
+        return;
+    if (glContextIsCurrent(native))
+        wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(native.context);
+    native.context = nullptr;
+}
+
+SwapSync syncSwapsToDisplay(NativeWindow&)
+{
+    auto swapInterval = reinterpret_cast<PFNWGLSWAPINTERVALEXTPROC>(win32::wglProc("wglSwapIntervalEXT"));
+    const bool synced = swapInterval && swapInterval(1);
+    return synced && win32::currentRefreshRate() != 0 ? SwapSync::Claimed : SwapSync::None;
+}
+
+void drawableSize(NativeWindow& native, int& width, int& height)
+{
+    RECT client{};
+    GetClientRect(native.hwnd, &client);
+    width = client.right - client.left;
+    height = client.bottom - client.top;
+}
+
+void swapBuffers(NativeWindow& native) { SwapBuffers(native.dc); }
+
+bool pollNativeEvent()
+{
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        return false;
+    win32::take(msg);
+    return true;
+}
+
+bool waitNativeEvent()
+{
+    MSG msg;
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == -1)
+        return false;
+    if (got == 0)
+        core::postMessage(Message{MessageKind::Quit, 0});
+    else
+        win32::take(msg);
+    return true;
+}
+
+void focusWindow(NativeWindow& native)
+{
+    SetForegroundWindow(native.hwnd);
+    SetFocus(native.hwnd);
+}
+
+void hideCursor() { SetCursor(nullptr); }
+
+GlProc glProcAddress(const char* name) { return win32::wglProc(name); }
+
+} // namespace platform::port

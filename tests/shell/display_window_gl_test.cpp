@@ -1,4 +1,5 @@
-// The display window on the real platform (SDL2, Mesa) with read-back pixels.
+// The display window on the real platform (SDL2 or Win32, Mesa) with
+// read-back pixels, and the window system it stands on.
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,9 @@
 
 #include <array>
 
+#include "platform/platform.h"
 #include "platform/testing/test_backends.h"
+#include "platform/window.h"
 #include "shell/demo_driver.h"
 #include "shell/display_window.h"
 #include "shell/setup_dialog.h"
@@ -120,6 +123,129 @@ TEST(DisplayWindowGl, WhiteFlashReachesTheNextFrame)
         // The painter's own red from the frame before, or the white the driver put over it.
         EXPECT_EQ(s.rgb, afterFlash ? kWhite : kRed) << s.t;
     }
+}
+
+// The system's window system, as a window procedure sees it.
+class WindowSystemGl : public ::testing::Test {
+protected:
+    static constexpr const char* kClass = "WindowSystemTest";
+
+    void TearDown() override { windows.unregisterClass(kClass); }
+
+    // Records every message; Create makes the GL context, or destroys the
+    // window when failCreate is set.
+    static long proc(platform::WindowHandle window, const platform::Message& message)
+    {
+        seen.push_back(message);
+        if (message.kind == platform::MessageKind::Create) {
+            if (failCreate)
+                platform::windowSystem().destroyWindow(window);
+            else
+                context = platform::windowSystem().createGlContext(window, platform::PixelFormat{});
+        }
+        return 7;
+    }
+
+    static platform::WindowRequest request(const char* className = kClass, int width = 64)
+    {
+        platform::WindowRequest r;
+        r.className = className;
+        r.title = "window system test";
+        r.width = width;
+        r.height = 48;
+        return r;
+    }
+
+    static std::vector<platform::MessageKind> kinds()
+    {
+        std::vector<platform::MessageKind> out;
+        for (const platform::Message& m : seen)
+            out.push_back(m.kind);
+        return out;
+    }
+
+    platform::WindowSystem& windows = platform::windowSystem();
+    static inline std::vector<platform::Message> seen;
+    static inline bool failCreate = false;
+    static inline platform::GlContext context = nullptr;
+};
+
+using Kinds = std::vector<platform::MessageKind>;
+using platform::MessageKind;
+
+TEST_F(WindowSystemGl, AClassIsRegisteredOnceAndAWindowNeedsOneAndASize)
+{
+    ASSERT_TRUE(windows.registerClass(kClass, proc));
+    EXPECT_FALSE(windows.registerClass(kClass, proc));
+    seen.clear();
+    EXPECT_EQ(windows.createWindow(request("NoSuchClass")), nullptr);
+    EXPECT_EQ(windows.createWindow(request(kClass, 0)), nullptr);
+    EXPECT_TRUE(seen.empty());
+    windows.unregisterClass(kClass);
+    EXPECT_EQ(windows.createWindow(request()), nullptr);
+    EXPECT_TRUE(windows.registerClass(kClass, proc));
+}
+
+TEST_F(WindowSystemGl, AWindowDestroyedDuringCreateIsNoWindowAndTheNextOneWorks)
+{
+    ASSERT_TRUE(windows.registerClass(kClass, proc));
+    seen.clear();
+    failCreate = true;
+    EXPECT_EQ(windows.createWindow(request()), nullptr);
+    failCreate = false;
+    EXPECT_EQ(kinds(), (Kinds{MessageKind::Create, MessageKind::Destroy}));
+    // Nothing of it reaches a procedure any more.
+    EXPECT_EQ(windows.dispatchMessage({MessageKind::KeyDown, 'A'}), 0);
+
+    seen.clear();
+    context = nullptr;
+    platform::WindowHandle window = windows.createWindow(request());
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(context, nullptr);
+    EXPECT_EQ(kinds(), (Kinds{MessageKind::Create}));
+    windows.destroyWindow(window);
+}
+
+TEST_F(WindowSystemGl, MessagesGoToTheShowWindowUntilItIsDestroyed)
+{
+    ASSERT_TRUE(windows.registerClass(kClass, proc));
+    platform::WindowHandle window = windows.createWindow(request());
+    ASSERT_NE(window, nullptr);
+    seen.clear();
+
+    EXPECT_EQ(windows.dispatchMessage({MessageKind::KeyDown, 'A'}), 7);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].key, 'A');
+
+    // Quit is queued behind whatever the system has for the window, and is
+    // never dispatched.
+    windows.postQuitMessage();
+    EXPECT_TRUE(windows.peekMessage());
+    platform::Message message{MessageKind::KeyUp, -1};
+    while (windows.getMessage(message)) {
+    }
+    EXPECT_EQ(message.kind, MessageKind::Quit);
+    seen.clear();
+    EXPECT_EQ(windows.dispatchMessage(message), 0);
+    EXPECT_TRUE(seen.empty());
+
+    windows.destroyWindow(window);
+    EXPECT_EQ(kinds(), (Kinds{MessageKind::Destroy}));
+    EXPECT_EQ(windows.dispatchMessage({MessageKind::KeyDown, 'A'}), 0);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+// Last in this file: the platform is closed afterwards.
+TEST_F(WindowSystemGl, ShutdownTakesDownAWindowLeftUpWithoutItsProcedure)
+{
+    ASSERT_TRUE(windows.registerClass(kClass, proc));
+    ASSERT_NE(windows.createWindow(request()), nullptr);
+    ASSERT_NE(context, nullptr);
+    seen.clear();
+    platform::shutdown();
+    platform::shutdown();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(windows.dispatchMessage({MessageKind::KeyDown, 'A'}), 0);
 }
 
 } // namespace

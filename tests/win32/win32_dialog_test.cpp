@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/win32_dialogs.h"
+#include "platform/port.h"
 #include "shell/driver_state.h"
 #include "shell/setup_dialog.h"
 #include "platform/testing/test_backends.h"
@@ -177,7 +177,7 @@ protected:
         driverState().reset();
         seenEvents.clear();
     }
-    int runSetup() { return platform::win32::systemDialogHost().runModal(setupDialogTemplate, recordingSetupProc); }
+    int runSetup() { return platform::port::runModalDialog(setupDialogTemplate, recordingSetupProc); }
 };
 
 TEST_F(Win32SetupDialogTest, BuildsTheTemplateAsAWin32Dialog)
@@ -526,8 +526,7 @@ TEST(Win32MessageBoxes, ShowsAnUnownedErrorBoxUntilClosed)
             click(box, IDOK);
             seen.closed = waitUntilGone(box);
         });
-        platform::win32::systemMessageBoxes().show("Error loading effect!", "Error", platform::MessageIcon::Error,
-                                                   nullptr);
+        platform::port::showMessageBox("Error loading effect!", "Error", platform::MessageIcon::Error, nullptr);
     }
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.owner, nullptr);
@@ -590,7 +589,7 @@ TEST(Win32DialogHost, ChooseFileUsesTheSystemFileDialogAndKeepsTheLastChoice)
                 }
                 waitUntilGone(dialog);
             });
-            result = platform::win32::systemDialogHost().runModal(kPickTemplate, pickProc);
+            result = platform::port::runModalDialog(kPickTemplate, pickProc);
         }
         // The show opens its archive relative to the current folder, which
         // browsing to the file must not have moved.

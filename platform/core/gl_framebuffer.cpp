@@ -1,4 +1,4 @@
-#include "platform/gl_framebuffer.h"
+#include "platform/core/gl_framebuffer.h"
 
 #ifdef _WIN32
 #include <windows.h>

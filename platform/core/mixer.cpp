@@ -1,6 +1,6 @@
 // The mixer: stream channels and songs added up on the output thread.
 
-#include "platform/mixer.h"
+#include "platform/core/mixer.h"
 
 #include <algorithm>
 #include <cerrno>

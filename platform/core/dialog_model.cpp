@@ -1,4 +1,4 @@
-#include "platform/dialog_model.h"
+#include "platform/core/dialog_model.h"
 
 namespace platform {
 
