@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "flat_progressive_jpeg.h"
+#include "formats/jpeg_structure.h"
 #include "image/jpeg_texture.h"
 #include "image_test_support.h"
 #include "platform/jpeg.h"
-#include "platform/jpeg_structure.h"
 #include "platform/testing/test_backends.h"
 
 using namespace imagetest;

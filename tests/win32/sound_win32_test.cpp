@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/mp3_frame_index.h"
+#include "formats/mp3_frame_index.h"
 #include "platform/mp3_stream.h"
 #include "platform/sound.h"
 #include "platform/win32/win32_sound.h"
