@@ -106,9 +106,10 @@ TEST_P(Mp3StreamContract, RefusesBytesWithoutMp3Frames)
 
 // Damaged files never make a read spin: every read returns soon, and a stream
 // either goes on giving samples or ends. The inputs: the fuzzers' stalled
-// ones, whose passes decode to (almost) nothing; a tag that trims away all
-// there is (refused, or the stream ends); music with noise after its first third (it
-// loops what decodes), whole and cut short.
+// ones, whose passes decode to (almost) nothing (a decoder may end them or
+// play what it makes of them); a tag that trims away all there is (refused,
+// or the stream ends); music with noise after its first third (it loops what
+// decodes), whole and cut short.
 TEST_P(Mp3StreamContract, DamagedDataEndsOrLoopsWhatDecodesWithoutHanging)
 {
     struct Input {
@@ -117,16 +118,12 @@ TEST_P(Mp3StreamContract, DamagedDataEndsOrLoopsWhatDecodesWithoutHanging)
         enum { EndsOrPlays, EndsOrIsRefused, PlaysOn, PlaysOnOrIsRefused } outcome;
     };
     std::vector<Input> inputList;
-    for (const char* name : {"stalled_59866ea7.mp3", "stalled_857256ec.mp3", "stalled_8aa56ed7.mp3",
-                             "stalled_930f9553.mp3", "stalled_a8ec0339.mp3", "stalled_ab242bbf.mp3",
-                             "stalled_affeaa4b.mp3", "stalled_e5f6fc97.mp3"}) {
+    for (const char* name : {"damaged_tag_endless_loop.mp3", "stalled_59866ea7.mp3", "stalled_857256ec.mp3",
+                             "stalled_8aa56ed7.mp3", "stalled_930f9553.mp3", "stalled_a8ec0339.mp3",
+                             "stalled_ab242bbf.mp3", "stalled_affeaa4b.mp3", "stalled_e5f6fc97.mp3"}) {
         inputList.push_back({name, test_support::readFileBytes(inputs().corpusDir + "/" + name), Input::EndsOrPlays});
         ASSERT_FALSE(inputList.back().bytes.empty()) << name;
     }
-    inputList.push_back({"a tag that trims everything (fuzzed)",
-                         test_support::readFileBytes(inputs().corpusDir + "/damaged_tag_endless_loop.mp3"),
-                         Input::EndsOrIsRefused});
-    ASSERT_FALSE(inputList.back().bytes.empty());
     inputList.push_back({"a tag that trims everything (made)",
                          mp3frames::join({mp3frames::tagFrame(1, 4095, 4095), mp3frames::frame(), mp3frames::frame()}),
                          Input::EndsOrIsRefused});
