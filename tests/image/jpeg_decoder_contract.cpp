@@ -180,7 +180,7 @@ TEST_P(JpegDecoderContract, RefusesADecodeIntoABufferSizedForAnotherImage)
             << wrong.width << " x " << wrong.height << " x " << wrong.channels;
 }
 
-// Bytes after the end-of-image marker are common (padding) and ignored, as TurboJPEG ignores them.
+// Bytes after the end-of-image marker are common (padding) and ignored.
 TEST_P(JpegDecoderContract, IgnoresBytesAfterTheEndOfImage)
 {
     Bytes bytes = picture("odd_size.jpg");
