@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "archive/archive_reader.h"
+#include "formats/jpeg_structure.h"
 #include "platform/jpeg.h"
-#include "platform/jpeg_structure.h"
 
 uint8_t* decodeSquareJpeg(const uint8_t* data, size_t size, int maxSide, int& side)
 {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/xm_z_scan.h"
+#include "formats/xm_z_scan.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/jpeg_structure.h"
+#include "formats/jpeg_structure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

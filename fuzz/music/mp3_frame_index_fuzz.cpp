@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/mp3_frame_index.h"
+#include "formats/mp3_frame_index.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/xm_z_scan.h"
+#include "formats/xm_z_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/mp3_frame_index.h"
+#include "formats/mp3_frame_index.h"
 #include "platform/sound.h"
 
 namespace platform {

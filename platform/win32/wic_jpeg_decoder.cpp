@@ -15,8 +15,8 @@
 #include <climits>
 #include <cstring>
 
+#include "formats/jpeg_structure.h"
 #include "platform/jpeg.h"
-#include "platform/jpeg_structure.h"
 
 namespace platform {
 

@@ -1,5 +1,6 @@
 // JPEG pictures: what becomes a texture, what is refused (from its header,
-// before decoding), and the pixels that arrive on the GPU.
+// before decoding), and the pixels that arrive on the GPU; the JPEG decoder's
+// contract on TurboJPEG.
 
 #include <GL/gl.h>
 
@@ -7,10 +8,11 @@
 #include <cstdlib>
 
 #include "flat_progressive_jpeg.h"
+#include "formats/jpeg_structure.h"
 #include "image/jpeg_texture.h"
 #include "image_test_support.h"
+#include "jpeg_decoder_contract.h"
 #include "platform/jpeg.h"
-#include "platform/jpeg_structure.h"
 #include "platform/testing/test_backends.h"
 
 using namespace imagetest;
@@ -229,3 +231,10 @@ TEST_F(JpegTextureTest, OtherImagesLeaveATextureWithoutAnImageAndNoMessage)
 }
 
 } // namespace
+
+// The decoder's contract on TurboJPEG.
+namespace {
+std::string pictureFolder() { return JPEG_PICTURES; }
+} // namespace
+using jpegcontract::JpegDecoderContract;
+INSTANTIATE_TEST_SUITE_P(TurboJpeg, JpegDecoderContract, ::testing::Values(jpegcontract::Port{pictureFolder}));

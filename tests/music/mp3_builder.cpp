@@ -59,4 +59,12 @@ std::vector<int16_t> twoTones(size_t frames, int rate)
     return pcm;
 }
 
+std::vector<int16_t> monoTone(size_t frames, int rate)
+{
+    std::vector<int16_t> pcm(frames);
+    for (size_t i = 0; i < frames; ++i)
+        pcm[i] = static_cast<int16_t>(std::lround(10000 * std::sin(2 * 3.14159265358979 * 440 * i / rate)));
+    return pcm;
+}
+
 } // namespace testmp3

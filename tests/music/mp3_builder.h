@@ -15,4 +15,7 @@ std::vector<uint8_t> encode(const std::vector<int16_t>& pcm, int channels, int r
 // long: a whole number of periods per second, so a one-second loop is seamless.
 std::vector<int16_t> twoTones(size_t frames, int rate);
 
+// A 440 Hz sine at a third of full scale, mono, `frames` long.
+std::vector<int16_t> monoTone(size_t frames, int rate);
+
 } // namespace testmp3

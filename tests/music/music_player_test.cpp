@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "audio_check.h"
 #include "mp3_builder.h"
@@ -22,37 +24,39 @@ using platform::testing::RecordingMessageBoxes;
 using platform::testing::RecordingSound;
 using Calls = std::vector<std::string>;
 
-TEST(SoundErrorText, EveryCodeOfTheTableAndUnknownOnes)
+// The texts are the sound service's table; what matters to the player is
+// that each code the service sets lands on the text that describes it (the
+// player shows it), that the table runs to code 19 with a text for each, and
+// that everything outside it is unknown.
+TEST(SoundErrorText, TheServicesCodesLandOnTheirTextsAndOthersAreUnknown)
 {
-    const char* const table[] = {
-        "No errors",
-        "Cannot call this command after FSOUND_Init.  Call FSOUND_Close first.",
-        "This command failed because FSOUND_Init was not called",
-        "Error initializing output device.",
-        "The output device is already in use and cannot be reused.",
-        "Playing the sound failed.",
-        "Soundcard does not support the features needed for this soundsystem (16bit stereo output)",
-        "Error setting cooperative level for hardware.",
-        "Error creating hardware sound buffer.",
-        "File not found",
-        "Unknown file format",
-        "Error loading file",
-        "Not enough memory ",
-        "The version number of this file format is not supported",
-        "An invalid parameter was passed to this function",
-        "Tried to use an EAX command on a non EAX enabled channel or output.",
-        "Tried to use an advanced EAX2 command on a non EAX2 enabled channel or output.",
-        "Failed to allocate a new channel",
-        "Recording not supported on this device",
-        "Required Mediaplayer codec is not installed",
+    const struct {
+        int code;
+        const char* text;
+    } codes[] = {
+        {platform::kSoundOk, "No errors"},
+        {platform::kSoundAlreadyInitialised, "Cannot call this command after FSOUND_Init.  Call FSOUND_Close first."},
+        {platform::kSoundNotInitialised, "This command failed because FSOUND_Init was not called"},
+        {platform::kSoundInitFailed, "Error initializing output device."},
+        {platform::kSoundPlayFailed, "Playing the sound failed."},
+        {platform::kSoundFileNotFound, "File not found"},
+        {platform::kSoundUnknownFormat, "Unknown file format"},
+        {platform::kSoundLoadFailed, "Error loading file"},
+        {platform::kSoundOutOfMemory, "Not enough memory "},
+        {platform::kSoundInvalidParameter, "An invalid parameter was passed to this function"},
+        {platform::kSoundNoFreeChannel, "Failed to allocate a new channel"},
+        {19, "Required Mediaplayer codec is not installed"},
     };
-    for (int code = 0; code < 20; ++code)
-        EXPECT_STREQ(platform::soundErrorText(code), table[code]) << "code " << code;
+    for (const auto& c : codes)
+        EXPECT_STREQ(platform::soundErrorText(c.code), c.text) << "code " << c.code;
+    std::set<std::string> texts;
+    for (int code = 0; code < 20; ++code) {
+        const std::string text = platform::soundErrorText(code);
+        EXPECT_NE(text, "Unknown error") << "code " << code;
+        EXPECT_TRUE(texts.insert(text).second) << "code " << code << " repeats \"" << text << "\"";
+    }
     for (int code : {20, 21, 255, 1000, INT_MAX, -1, -20, INT_MIN})
         EXPECT_STREQ(platform::soundErrorText(code), "Unknown error") << "code " << code;
-    // The service's codes land on the texts that describe them.
-    EXPECT_STREQ(platform::soundErrorText(platform::kSoundNoFreeChannel), "Failed to allocate a new channel");
-    EXPECT_STREQ(platform::soundErrorText(platform::kSoundUnknownFormat), "Unknown file format");
 }
 
 class MusicPlayerTest : public ::testing::Test {

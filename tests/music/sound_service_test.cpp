@@ -214,32 +214,13 @@ TEST_F(DiskOutput, WithoutADeviceItPlaysSilently)
     }
 }
 
-TEST(SoundErrors, EachRefusalSetsItsCode)
+// What every system's service refuses is the contract's
+// (sound_service_contract.cpp). Here: files that open but are no regular
+// file, which module songs meet only here.
+TEST(SoundErrors, ASongThatIsAFolderOrAFifoFailsToLoad)
 {
     platform::Sound& sound = platform::sound();
-    const auto mp3 = testmp3::encode(testmp3::twoTones(4096, kRate), 2, kRate);
-    const std::vector<uint8_t> text(3000, 't');
-    const auto textPath = audiocheck::tempPath("text.xm");
-    audiocheck::writeFile(textPath, text);
-
-    EXPECT_FALSE(sound.openStream(test_support::shareBytes(mp3), mp3.size(), platform::StreamLoop::Normal));
-    EXPECT_EQ(sound.error(), platform::kSoundNotInitialised);
-    EXPECT_FALSE(sound.loadSong(textPath.c_str()));
-    EXPECT_EQ(sound.error(), platform::kSoundNotInitialised);
-    EXPECT_FALSE(sound.init(0, 32));
-    EXPECT_EQ(sound.error(), platform::kSoundInvalidParameter);
-    EXPECT_FALSE(sound.init(kRate, 0));
-    EXPECT_EQ(sound.error(), platform::kSoundInvalidParameter);
-
     ASSERT_TRUE(sound.init(kRate, 1));
-    EXPECT_FALSE(sound.init(kRate, 1));
-    EXPECT_EQ(sound.error(), platform::kSoundAlreadyInitialised);
-    EXPECT_FALSE(sound.openStream(test_support::shareBytes(text), text.size(), platform::StreamLoop::Normal));
-    EXPECT_EQ(sound.error(), platform::kSoundUnknownFormat);
-    EXPECT_FALSE(sound.loadSong(audiocheck::tempPath("missing.xm").c_str()));
-    EXPECT_EQ(sound.error(), platform::kSoundFileNotFound);
-    EXPECT_FALSE(sound.loadSong(textPath.c_str()));
-    EXPECT_EQ(sound.error(), platform::kSoundUnknownFormat);
     // A folder opens like a file but is none: no song, and not taken for lack of memory.
     const auto folder = audiocheck::tempPath("folder.xm");
     std::filesystem::create_directory(folder);
@@ -252,32 +233,7 @@ TEST(SoundErrors, EachRefusalSetsItsCode)
     EXPECT_FALSE(sound.loadSong(fifo.c_str()));
     EXPECT_EQ(sound.error(), platform::kSoundLoadFailed);
     std::filesystem::remove(fifo);
-    EXPECT_FALSE(sound.playSong(nullptr));
-    EXPECT_EQ(sound.error(), platform::kSoundInvalidParameter);
-
-    platform::SoundStream* first = sound.openStream(test_support::shareBytes(mp3), mp3.size(), platform::StreamLoop::Normal);
-    platform::SoundStream* second = sound.openStream(test_support::shareBytes(mp3), mp3.size(), platform::StreamLoop::Normal);
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(sound.error(), platform::kSoundOk);
-    EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, first), 0);
-    EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, first), -1); // it already plays
-    EXPECT_EQ(sound.error(), platform::kSoundPlayFailed);
-    EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, second), -1); // the one channel is taken
-    EXPECT_EQ(sound.error(), platform::kSoundNoFreeChannel);
-    EXPECT_EQ(sound.playStream(1, second), -1);
-    EXPECT_EQ(sound.error(), platform::kSoundInvalidParameter);
-    EXPECT_EQ(sound.playStream(0, second), 0); // a named channel: what played there stops
-    EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, first), -1);
-    EXPECT_EQ(sound.error(), platform::kSoundNoFreeChannel);
-    EXPECT_FALSE(sound.setPan(0, 256));
-    EXPECT_EQ(sound.error(), platform::kSoundInvalidParameter);
-    EXPECT_FALSE(sound.setPan(1, 128));
-    EXPECT_TRUE(sound.setPan(0, 255));
-    EXPECT_EQ(sound.error(), platform::kSoundOk);
     sound.close();
-    EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, first), -1);
-    EXPECT_EQ(sound.error(), platform::kSoundNotInitialised);
-    std::filesystem::remove(textPath);
 }
 
 } // namespace

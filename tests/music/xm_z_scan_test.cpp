@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/xm_z_scan.h"
+#include "formats/xm_z_scan.h"
 #include "xm_builder.h"
 
 namespace {

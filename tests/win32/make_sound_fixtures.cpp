@@ -5,7 +5,6 @@
 //
 //   make_sound_fixtures OUT_DIR MUSIC_MP3
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,11 +49,8 @@ int main(int argc, char** argv)
     // One second of two tones, stereo at the mixer's rate: the loop test's signal.
     const auto tones = testmp3::twoTones(kRate, kRate);
     // A 440 Hz sine, mono at half the rate: conversion to 44100 Hz stereo.
-    std::vector<int16_t> mono(22050);
-    for (size_t i = 0; i < mono.size(); ++i)
-        mono[i] = static_cast<int16_t>(std::lround(10000 * std::sin(2 * 3.14159265358979 * 440 * i / 22050.0)));
     bool ok = write(out + "/tones.mp3", testmp3::encode(tones, 2, kRate)) && write(out + "/tones.pcm", tones) &&
-              write(out + "/mono22050.mp3", testmp3::encode(mono, 1, 22050, 64));
+              write(out + "/mono22050.mp3", testmp3::encode(testmp3::monoTone(22050, 22050), 1, 22050, 64));
 
     // The show's music through the Linux decoder: the first two seconds, then
     // two seconds either side of the loop's seam.

@@ -1,7 +1,9 @@
 // The Windows sound service under test on the real system: MP3 frames found
 // by our own reader, decoded by the system's MPEG Layer-3 codec, trimmed and
 // looped as the Linux decoder does it (its output is the reference), and
-// played through waveOut or, without a device, the silent output.
+// played through waveOut or, without a device, the silent output. What every
+// MP3 stream gives is the contract's (tests/music/mp3_stream_contract.cpp);
+// here is what only this one has to show.
 //
 // SOUND_FIXTURES names a folder that make_sound_fixtures filled on Linux;
 // MUSIC_MP3 is the show's music; MP3_CORPUS_DIR the fuzzers' MP3 inputs.
@@ -13,15 +15,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/mp3_frame_index.h"
+#include "formats/mp3_frame_index.h"
 #include "platform/mp3_stream.h"
 #include "platform/sound.h"
 #include "platform/win32/win32_sound.h"
+#include "tests/music/mp3_frames.h"
+#include "tests/music/mp3_stream_contract.h"
+#include "tests/music/sound_service_contract.h"
 #include "tests/support/stream_reading.h"
 #include "tests/support/test_support.h"
 
@@ -54,44 +58,9 @@ int maxDifference(const std::vector<int16_t>& a, size_t aStart, const std::vecto
 
 // ---- Frame index ---------------------------------------------------------
 
-// A Layer III frame of zeros after its header: MPEG-1, 128 kbit/s, no CRC.
-// rateBits picks 44100 (0) or 48000 (1) Hz.
-std::vector<uint8_t> frame(bool mono = false, int rateBits = 0)
-{
-    const uint8_t third = static_cast<uint8_t>(0x90 | rateBits << 2);
-    platform::Mp3FrameHeader header;
-    const uint8_t head[4] = {0xFF, 0xFB, third, static_cast<uint8_t>(mono ? 0xC0 : 0x00)};
-    EXPECT_TRUE(platform::parseMp3FrameHeader(head, 4, header));
-    std::vector<uint8_t> bytes(header.size, 0);
-    std::copy(head, head + 4, bytes.begin());
-    return bytes;
-}
-
-// The encoder's tag frame: Info with a frame count, byte count, seek table
-// and quality, then the encoder extension with delay and padding.
-std::vector<uint8_t> tagFrame(uint32_t frames, int delay, int padding)
-{
-    auto bytes = frame();
-    size_t at = 36;
-    std::memcpy(&bytes[at], "Info", 4);
-    bytes[at + 7] = 0x0F;
-    for (int i = 0; i < 4; ++i)
-        bytes[at + 8 + i] = static_cast<uint8_t>(frames >> (24 - 8 * i));
-    at += 8 + 4 + 4 + 100 + 4;
-    std::memcpy(&bytes[at], "LAME3.100", 9);
-    bytes[at + 21] = static_cast<uint8_t>(delay >> 4);
-    bytes[at + 22] = static_cast<uint8_t>((delay & 15) << 4 | padding >> 8);
-    bytes[at + 23] = static_cast<uint8_t>(padding);
-    return bytes;
-}
-
-std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts)
-{
-    std::vector<uint8_t> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
+using mp3frames::frame;
+using mp3frames::join;
+using mp3frames::tagFrame;
 
 TEST(Mp3FrameIndex, FindsTheAudioFramesAndTheEncoderTag)
 {
@@ -165,45 +134,15 @@ TEST(Mp3FrameIndex, TrimsByTheTagsDelayPaddingAndFrameCount)
 
 std::string fixture(const char* name) { return kSoundFixtures + "/" + name; }
 
-TEST(Mp3Stream, LoopsFromTheFirstSampleWithNoGap)
+// The contract's inputs, as make_sound_fixtures encoded them on Linux.
+mp3contract::Inputs madeOnLinux()
 {
-    const auto mp3 = test_support::readFileBytes(fixture("tones.mp3"));
-    const auto signal = readPcm(fixture("tones.pcm"));
-    ASSERT_FALSE(mp3.empty());
-    ASSERT_EQ(signal.size(), 2u * kRate);
-    int error = -1;
-    auto stream = platform::Mp3Stream::open(test_support::shareBytes(mp3), mp3.size(), kRate, true, error);
-    ASSERT_TRUE(stream);
-    EXPECT_EQ(error, platform::kSoundOk);
-    const auto out = test_support::readStreamFrames(*stream, 3 * kRate + 1000, 1000);
-    ASSERT_EQ(out.size(), 2u * (3 * kRate + 1000));
-    // The signal starts at full level, so the very first samples show any delay.
-    EXPECT_GT(std::abs(out[0]), 8000);
-    // Each pass decodes the same samples: the period is exactly the signal's length.
-    for (size_t i = 0; i < 2u * 2 * kRate; ++i)
-        ASSERT_EQ(out[i], out[i + 2 * kRate]) << "sample " << i;
-    // And they are the signal, within the coding noise (an RMS error under a tenth).
-    double error2 = 0, level2 = 0;
-    for (size_t i = 0; i < out.size(); ++i) {
-        const double want = signal[i % signal.size()];
-        error2 += (out[i] - want) * (out[i] - want);
-        level2 += want * want;
-    }
-    EXPECT_LT(std::sqrt(error2 / level2), 0.1);
-}
-
-TEST(Mp3Stream, WithoutLoopingItEndsAfterTheLastSample)
-{
-    const auto mp3 = test_support::readFileBytes(fixture("tones.mp3"));
-    int error = -1;
-    auto stream = platform::Mp3Stream::open(test_support::shareBytes(mp3), mp3.size(), kRate, false, error);
-    ASSERT_TRUE(stream);
-    const auto out = test_support::readStreamFrames(*stream, 4 * kRate, 4096);
-    EXPECT_EQ(out.size() / 2, size_t{kRate});
-    EXPECT_TRUE(stream->ended());
-    stream->rewind();
-    EXPECT_FALSE(stream->ended());
-    EXPECT_EQ(test_support::readStreamFrames(*stream, 100, 100), std::vector<int16_t>(out.begin(), out.begin() + 200));
+    mp3contract::Inputs inputs;
+    inputs.tones = readPcm(fixture("tones.pcm"));
+    inputs.tonesMp3 = test_support::readFileBytes(fixture("tones.mp3"));
+    inputs.mono22050Mp3 = test_support::readFileBytes(fixture("mono22050.mp3"));
+    inputs.corpusDir = kMp3CorpusDir;
+    return inputs;
 }
 
 // The show's music around its loop twice: every pass has the tag's count of
@@ -242,101 +181,35 @@ TEST(Mp3Stream, TheShowsMusicLoopsAtTheTagsLengthLikeTheLinuxDecoder)
     EXPECT_LE(maxDifference(out, pass - 2 * kRate, seam, 0, 4 * kRate), 2);
 }
 
-// 22050 Hz mono comes out as 44100 Hz stereo at the same pitch, and at 48000 Hz
-// the show's music gives a pass of the same duration.
-TEST(Mp3Stream, ConvertsOtherRatesAndMono)
+// Two things this decoder gives that the contract leaves open: a second of
+// music read at 48000 Hz is 48000 frames to within the converter's rounding
+// (the rate conversion is ours and keeps the length), and a tag that trims
+// away all there is opens a stream that ends at once rather than being refused.
+TEST(Mp3Stream, ConvertsTheRateToTheFrameAndEndsAStreamTrimmedToNothing)
 {
-    const auto mp3 = test_support::readFileBytes(fixture("mono22050.mp3"));
-    int error = -1;
-    auto stream = platform::Mp3Stream::open(test_support::shareBytes(mp3), mp3.size(), kRate, true, error);
-    ASSERT_TRUE(stream);
-    const auto out = test_support::readStreamFrames(*stream, 2 * kRate, 1024);
-    ASSERT_EQ(out.size(), 4u * kRate);
-    int crossings = 0;
-    for (size_t i = kRate / 2; i < kRate / 2 + kRate; ++i) {
-        crossings += (out[2 * i] < 0) != (out[2 * i + 2] < 0);
-        ASSERT_EQ(out[2 * i], out[2 * i + 1]) << "frame " << i; // mono on both sides
-    }
-    EXPECT_NEAR(crossings, 880, 4); // two per period of 440 Hz, one second
-
     const auto tones = test_support::readFileBytes(fixture("tones.mp3"));
+    int error = -1;
     auto fast = platform::Mp3Stream::open(test_support::shareBytes(tones), tones.size(), 48000, false, error);
     ASSERT_TRUE(fast);
     EXPECT_NEAR(static_cast<double>(test_support::readStreamFrames(*fast, 3 * 48000, 4096).size() / 2), 48000.0, 2.0);
+
+    const auto trimmed = join({tagFrame(1, 4095, 4095), frame(), frame()});
+    auto stream = platform::Mp3Stream::open(test_support::shareBytes(trimmed), trimmed.size(), kRate, true, error);
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(test_support::readStreamFrames(*stream, 4096, 4096).empty());
+    EXPECT_TRUE(stream->ended());
 }
 
-TEST(Mp3Stream, RefusesBytesWithoutMp3Frames)
-{
-    std::mt19937 random(7);
-    std::vector<uint8_t> noise(20000);
-    for (auto& b : noise)
-        b = static_cast<uint8_t>(random() & 0x7F); // never a frame sync
-    std::vector<uint8_t> text(5000, 'x');
-    for (const auto* bytes : {&noise, &text}) {
-        int error = 0;
-        EXPECT_FALSE(platform::Mp3Stream::open(test_support::shareBytes(*bytes), bytes->size(), kRate, true, error));
-        EXPECT_EQ(error, platform::kSoundUnknownFormat);
-    }
-    int error = 0;
-    EXPECT_FALSE(platform::Mp3Stream::open(nullptr, 0, kRate, true, error));
-    EXPECT_EQ(error, platform::kSoundUnknownFormat);
-    EXPECT_FALSE(platform::Mp3Stream::open(test_support::shareBytes(text), 0, kRate, true, error));
-}
-
-// Damaged files never make a read spin: every read returns soon, and a stream
-// either goes on giving samples or ends. The inputs: the fuzzers' stalled
-// ones; a tag that trims away all there is (the stream ends); the show's music
-// with noise after its first frames (it loops what decodes).
-TEST(Mp3Stream, DamagedDataEndsOrLoopsWhatDecodesWithoutHanging)
-{
-    const std::string corpus = kMp3CorpusDir;
-    struct Input {
-        std::string name;
-        std::vector<uint8_t> bytes;
-        enum { EndsOrPlays, Ends, PlaysOn } outcome;
-    };
-    std::vector<Input> inputs;
-    for (const char* name : {"damaged_tag_endless_loop.mp3", "stalled_59866ea7.mp3", "stalled_857256ec.mp3",
-                             "stalled_8aa56ed7.mp3", "stalled_930f9553.mp3", "stalled_a8ec0339.mp3",
-                             "stalled_ab242bbf.mp3", "stalled_affeaa4b.mp3", "stalled_e5f6fc97.mp3"}) {
-        inputs.push_back({name, test_support::readFileBytes(corpus + "/" + name), Input::EndsOrPlays});
-        ASSERT_FALSE(inputs.back().bytes.empty()) << name;
-    }
-    inputs.push_back({"a tag that trims everything", join({tagFrame(1, 4095, 4095), frame(), frame()}), Input::Ends});
-    auto noisy = test_support::readFileBytes(kMusicMp3);
-    noisy.resize(20000);
-    std::mt19937 random(3);
-    for (size_t i = 5000; i < noisy.size(); ++i)
-        noisy[i] = static_cast<uint8_t>(random());
-    inputs.push_back({"the music with noise after 5000 bytes", noisy, Input::PlaysOn});
-
-    for (const Input& input : inputs) {
-        for (int rate : {kRate, 48000}) {
-            int error = 0;
-            auto stream = platform::Mp3Stream::open(test_support::shareBytes(input.bytes), input.bytes.size(), rate, true, error);
-            if (!stream) {
-                EXPECT_EQ(input.outcome, Input::EndsOrPlays) << input.name;
-                EXPECT_EQ(error, platform::kSoundUnknownFormat) << input.name;
-                continue;
-            }
-            const auto begin = std::chrono::steady_clock::now();
-            std::vector<int16_t> out(2 * 4096);
-            size_t total = 0, last = 0;
-            for (int i = 0; i < 50; ++i)
-                total += last = stream->read(out.data(), 4096);
-            EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10)) << input.name;
-            EXPECT_TRUE(stream->ended() || last > 0) << input.name << " at " << rate;
-            if (input.outcome == Input::Ends) {
-                EXPECT_TRUE(stream->ended()) << input.name << " at " << rate;
-            }
-            if (input.outcome == Input::PlaysOn) {
-                EXPECT_EQ(total, size_t{50 * 4096}) << input.name << " at " << rate;
-            }
-        }
-    }
-}
+// The stream's contract on the ACM decoder.
+using mp3contract::Mp3StreamContract;
+INSTANTIATE_TEST_SUITE_P(Acm, Mp3StreamContract, ::testing::Values(mp3contract::Port{madeOnLinux}));
 
 // ---- The service ---------------------------------------------------------
+
+// The service's contract on waveOut (or the silent output) and the ACM decoder.
+using soundcontract::SoundServiceContract;
+INSTANTIATE_TEST_SUITE_P(WaveOut, SoundServiceContract,
+                         ::testing::Values(soundcontract::Port{platform::win32::systemSound, madeOnLinux}));
 
 // Each test leaves the service closed.
 class Win32Sound : public ::testing::Test {
@@ -345,57 +218,26 @@ protected:
     platform::Sound& sound = platform::win32::systemSound();
 };
 
-// With a device or without one (Wine on a machine with no sound card), init
-// works and the output pulls what plays: a one-second stream that does not
-// loop runs to its end and frees its channel.
-TEST_F(Win32Sound, PlaysAStreamThroughTheDeviceOrSilently)
+// The show's music, looping, as the music player starts it.
+TEST_F(Win32Sound, PlaysTheShowsMusic)
 {
-    EXPECT_GE(sound.version(), 3.33f);
     ASSERT_TRUE(sound.init(kRate, 32)) << sound.error();
-    EXPECT_FALSE(sound.init(kRate, 32));
-    EXPECT_EQ(sound.error(), platform::kSoundAlreadyInitialised);
-
-    const auto mp3 = test_support::readFileBytes(fixture("tones.mp3"));
-    platform::SoundStream* stream = sound.openStream(test_support::shareBytes(mp3), mp3.size(), platform::StreamLoop::Off);
-    ASSERT_TRUE(stream);
-    const auto begin = std::chrono::steady_clock::now();
-    ASSERT_EQ(sound.playStream(platform::kAnyFreeChannel, stream), 0);
-    EXPECT_TRUE(sound.setPan(0, platform::kStereoPan));
-    EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, stream), -1); // it plays already
-    EXPECT_EQ(sound.error(), platform::kSoundPlayFailed);
-    int channel = -1;
-    while (channel < 0 && std::chrono::steady_clock::now() - begin < std::chrono::seconds(10)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        channel = sound.playStream(platform::kAnyFreeChannel, stream);
-    }
-    EXPECT_EQ(channel, 0) << "the output never took the stream to its end";
-
-    // The show's music, looping, as the music player starts it; then close and start again.
     const auto music = test_support::readFileBytes(kMusicMp3);
     platform::SoundStream* show = sound.openStream(test_support::shareBytes(music), music.size(), platform::StreamLoop::Normal);
     ASSERT_TRUE(show);
-    EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, show), 1);
+    EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, show), 0);
+    EXPECT_TRUE(sound.setPan(0, platform::kStereoPan));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    sound.close();
-    ASSERT_TRUE(sound.init(kRate, 32));
-    EXPECT_EQ(sound.playStream(platform::kAnyFreeChannel, show), -1); // handles died with close()
-    EXPECT_EQ(sound.error(), platform::kSoundInvalidParameter);
 }
 
-// No module player on this system: a song fails to load with the code the
-// Linux service gives for a module it cannot play, and nothing else breaks.
+// No module player on this system: any file, even one that is no module,
+// fails to load with the code the Linux service gives for a module it cannot
+// play (the other refusals are the contract's).
 TEST_F(Win32Sound, ModuleSongsFailToLoadCleanly)
 {
-    EXPECT_FALSE(sound.loadSong(fixture("tones.mp3").c_str()));
-    EXPECT_EQ(sound.error(), platform::kSoundNotInitialised);
     ASSERT_TRUE(sound.init(kRate, 32));
     EXPECT_FALSE(sound.loadSong(fixture("tones.mp3").c_str()));
     EXPECT_EQ(sound.error(), platform::kSoundUnknownFormat);
-    EXPECT_FALSE(sound.loadSong(fixture("no such song.xm").c_str()));
-    EXPECT_EQ(sound.error(), platform::kSoundFileNotFound);
-    EXPECT_FALSE(sound.playSong(nullptr));
-    EXPECT_FALSE(sound.setZxxCallback(nullptr, nullptr));
-    EXPECT_EQ(sound.error(), platform::kSoundInvalidParameter);
 }
 
 } // namespace

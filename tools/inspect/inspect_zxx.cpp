@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/xm_z_scan.h"
 #include "platform/files.h"
 #include "platform/module_song.h"
-#include "platform/xm_z_scan.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/jpeg_structure.h"
+#include "formats/jpeg_structure.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/mp3_frame_index.h"
+#include "formats/mp3_frame_index.h"
 
 #include <algorithm>
 #include <cstring>

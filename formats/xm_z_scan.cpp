@@ -1,4 +1,4 @@
-#include "platform/xm_z_scan.h"
+#include "formats/xm_z_scan.h"
 
 #include <cstring>
 
