@@ -37,18 +37,21 @@ constexpr Constructor kConstructors[] = {
 };
 #undef EFFECT_CLASS
 
-constexpr Create constructorOf(std::string_view name)
+// The position of the class called name in kConstructors; past its end when
+// there is none. (An index, not a pointer test: comparing function addresses
+// is not a constant expression under the sanitizers' instrumentation.)
+constexpr size_t constructorIndex(std::string_view name)
 {
-    for (const Constructor& constructor : kConstructors)
-        if (constructor.name == name)
-            return constructor.create;
-    return nullptr;
+    size_t i = 0;
+    while (i < std::size(kConstructors) && kConstructors[i].name != name)
+        ++i;
+    return i;
 }
 
 constexpr bool everyTimelineClassIsKnown()
 {
     for (const TimelineRow& row : showTimeline)
-        if (!constructorOf(row.effectClass))
+        if (constructorIndex(row.effectClass) == std::size(kConstructors))
             return false;
     return true;
 }
@@ -56,8 +59,10 @@ static_assert(everyTimelineClassIsKnown(), "a timeline row names a class that kC
 
 constexpr std::array<EffectRow, std::size(showTimeline)> kRows = [] {
     std::array<EffectRow, std::size(showTimeline)> rows{};
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i] = {showTimeline[i].effectClass, constructorOf(showTimeline[i].effectClass), showTimeline[i].window};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TimelineRow& row = showTimeline[i];
+        rows[i] = {row.effectClass, kConstructors[constructorIndex(row.effectClass)].create, row.window};
+    }
     return rows;
 }();
 
