@@ -52,6 +52,21 @@ find_window() {
   done
   return 1
 }
+# find_window, for a window that should come to WIDTHxHEIGHT: the show sizes
+# its window to the client area just after showing it, so a read under load
+# can land between the two; the last size read within 10 s is printed.
+find_sized_window() {
+  local name=$1 size=$2 found="" deadline=$((SECONDS + 10))
+  found=$(find_window "$name") || return 1
+  while [ $SECONDS -lt $deadline ]; do
+    local id x y w h
+    read -r id x y w h <<<"$found"
+    [ "${w}x$h" = "$size" ] && break
+    sleep 0.2
+    found=$(find_window "$name") || return 1
+  done
+  echo "$found"
+}
 gone() { [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ]; }
 # Presses a key that closes the window, again every half second until it is gone.
 press_until_gone() {
@@ -102,7 +117,7 @@ click_dlu 81 94 10 # "Default screenmode"
 press_until_gone "$dialog" Return Setup
 
 title="Dirad ArezOZ uzezudod"
-found=$(find_window "$title") || fail "no show window titled \"$title\""
+found=$(find_sized_window "$title" 640x480) || fail "no show window titled \"$title\""
 read -r window wx wy ww wh <<<"$found"
 [ "${ww}x$wh" = 640x480 ] || fail "the show window is ${ww}x$wh, not 640x480"
 echo "show window: ${ww}x$wh"
@@ -142,7 +157,7 @@ found=$(find_window Setup) || fail "no Setup dialog the second time"
 read -r dialog dx dy dw dh <<<"$found"
 sleep 1
 press_until_gone "$dialog" Return Setup
-found=$(find_window Visualizer) || fail "no fullscreen window titled \"Visualizer\""
+found=$(find_sized_window Visualizer 1024x768) || fail "no fullscreen window titled \"Visualizer\""
 read -r window wx wy ww wh <<<"$found"
 [ "${ww}x$wh" = 1024x768 ] || fail "the fullscreen window is ${ww}x$wh, not the display's 1024x768"
 sleep 2
