@@ -1,6 +1,6 @@
 #include "formats/jpeg_structure.h"
 
-namespace platform {
+namespace formats {
 
 namespace {
 
@@ -130,4 +130,4 @@ bool jpegStructureIsWhole(const uint8_t* data, size_t size)
     }
 }
 
-} // namespace platform
+} // namespace formats

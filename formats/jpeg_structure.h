@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform {
+namespace formats {
 
 struct JpegFrameSize {
     int width = 0;
@@ -31,4 +31,4 @@ bool readJpegFrameSize(const uint8_t* data, size_t size, JpegFrameSize& frame);
 // stop at EOI). Every read is checked against `size`; each pass moves forward.
 bool jpegStructureIsWhole(const uint8_t* data, size_t size);
 
-} // namespace platform
+} // namespace formats

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace platform {
+namespace formats {
 
 namespace {
 
@@ -158,4 +158,4 @@ bool indexMp3Frames(const uint8_t* bytes, size_t size, Mp3FrameIndex& index)
     return !index.frames.empty();
 }
 
-} // namespace platform
+} // namespace formats

@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+namespace formats {
 
 struct Mp3FrameHeader {
     int version = 0;        // 1 (MPEG-1), 2 (MPEG-2) or 25 (MPEG-2.5)
@@ -76,4 +76,4 @@ struct Mp3FrameIndex {
 // out. False when no audio frame is found.
 bool indexMp3Frames(const uint8_t* bytes, size_t size, Mp3FrameIndex& index);
 
-} // namespace platform
+} // namespace formats

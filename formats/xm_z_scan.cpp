@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace platform {
+namespace formats {
 
 namespace {
 
@@ -120,4 +120,4 @@ void clearXmZCells(uint8_t* bytes, size_t size, const XmZScan& scan)
     }
 }
 
-} // namespace platform
+} // namespace formats

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+namespace formats {
 
 // Effect number of Z in an XM cell.
 constexpr uint8_t kXmEffectZ = 35;
@@ -63,4 +63,4 @@ XmScanResult scanXmZCommands(const uint8_t* data, size_t size, XmZScan& out);
 // scan read, or a copy of it).
 void clearXmZCells(uint8_t* bytes, size_t size, const XmZScan& scan);
 
-} // namespace platform
+} // namespace formats

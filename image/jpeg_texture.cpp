@@ -15,8 +15,8 @@ uint8_t* decodeSquareJpeg(const uint8_t* data, size_t size, int maxSide, int& si
     const int limit = std::min(maxSide, kMaxPictureSide);
     // The size from the frame header first, read by our own walk before any
     // decoder sees the bytes.
-    platform::JpegFrameSize frame;
-    if (!platform::readJpegFrameSize(data, size, frame) || frame.width != frame.height || frame.width > limit)
+    formats::JpegFrameSize frame;
+    if (!formats::readJpegFrameSize(data, size, frame) || frame.width != frame.height || frame.width > limit)
         return nullptr;
     platform::JpegInfo info;
     if (!platform::readJpegInfo(data, size, info))

@@ -55,8 +55,8 @@ public:
     void restart();
 
     // What the Z scan of the file found (empty for modules that are not XM).
-    XmScanResult scanResult() const;
-    const XmZScan& zScan() const;
+    formats::XmScanResult scanResult() const;
+    const formats::XmZScan& zScan() const;
     int mixRate() const;
 
 private:

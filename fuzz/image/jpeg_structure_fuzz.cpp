@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // A copy of exactly `size` bytes, so a read past the end is caught.
     std::vector<uint8_t> bytes(data, data + size);
-    const bool whole = platform::jpegStructureIsWhole(bytes.data(), bytes.size());
-    platform::JpegFrameSize frame;
-    if (platform::readJpegFrameSize(bytes.data(), bytes.size(), frame)) {
+    const bool whole = formats::jpegStructureIsWhole(bytes.data(), bytes.size());
+    formats::JpegFrameSize frame;
+    if (formats::readJpegFrameSize(bytes.data(), bytes.size(), frame)) {
         if (frame.width < 0 || frame.width > 65535 || frame.height < 0 || frame.height > 65535 ||
             frame.components < 0 || frame.components > 255)
             std::abort();
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (whole) {
         bytes.push_back(0);
-        if (!platform::jpegStructureIsWhole(bytes.data(), bytes.size()))
+        if (!formats::jpegStructureIsWhole(bytes.data(), bytes.size()))
             std::abort();
     }
     return 0;

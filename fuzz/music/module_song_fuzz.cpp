@@ -14,7 +14,7 @@ void checkEvent(const platform::ZEvent& event, void* context)
 {
     const auto& song = *static_cast<const platform::ModuleSong*>(context);
     bool listed = false;
-    for (const platform::XmZCell& cell : song.zScan().cells)
+    for (const formats::XmZCell& cell : song.zScan().cells)
         listed |= cell.pattern == event.pattern && cell.row == event.row && cell.channel == event.channel &&
                   cell.param == event.param;
     if (!listed)

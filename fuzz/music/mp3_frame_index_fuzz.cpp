@@ -15,11 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<uint8_t[]> bytes(new uint8_t[size ? size : 1]);
     if (size)
         std::memcpy(bytes.get(), data, size);
-    platform::Mp3FrameIndex index;
-    if (!platform::indexMp3Frames(bytes.get(), size, index))
+    formats::Mp3FrameIndex index;
+    if (!formats::indexMp3Frames(bytes.get(), size, index))
         return 0;
     uint64_t end = 0;
-    for (const platform::Mp3Frame& frame : index.frames) {
+    for (const formats::Mp3Frame& frame : index.frames) {
         if (frame.offset < end || uint64_t{frame.offset} + frame.size > size || frame.size < 4)
             std::abort();
         end = uint64_t{frame.offset} + frame.size;

@@ -9,14 +9,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    platform::XmZScan scan;
-    const platform::XmScanResult result = platform::scanXmZCommands(data, size, scan);
+    formats::XmZScan scan;
+    const formats::XmScanResult result = formats::scanXmZCommands(data, size, scan);
     std::vector<uint8_t> copy(data, data + size);
-    platform::clearXmZCells(copy.data(), copy.size(), scan);
-    platform::XmZScan again;
+    formats::clearXmZCells(copy.data(), copy.size(), scan);
+    formats::XmZScan again;
     // Effect and parameter bytes never steer the parse, so clearing them
     // changes nothing but the cells' contents.
-    if (platform::scanXmZCommands(copy.data(), copy.size(), again) != result || !again.cells.empty())
+    if (formats::scanXmZCommands(copy.data(), copy.size(), again) != result || !again.cells.empty())
         __builtin_trap();
     return 0;
 }

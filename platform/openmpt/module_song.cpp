@@ -18,8 +18,8 @@ struct ModuleSongImpl {
     // tail after it while reporting the first row again, where the song
     // would start to repeat. No end for a song that repeats.
     uint64_t endFrame = std::numeric_limits<uint64_t>::max();
-    XmScanResult scanResult = XmScanResult::NotXm;
-    XmZScan scan;
+    formats::XmScanResult scanResult = formats::XmScanResult::NotXm;
+    formats::XmZScan scan;
     uint64_t framesRendered = 0;
     // The position seen after the last block; a change means a new row started.
     int32_t lastOrder = -1;
@@ -29,12 +29,12 @@ struct ModuleSongImpl {
 
 namespace {
 
-bool cellBefore(const XmZCell& cell, std::pair<int32_t, int32_t> patternRow)
+bool cellBefore(const formats::XmZCell& cell, std::pair<int32_t, int32_t> patternRow)
 {
     return cell.pattern < patternRow.first || (cell.pattern == patternRow.first && cell.row < patternRow.second);
 }
 
-bool rowBefore(std::pair<int32_t, int32_t> patternRow, const XmZCell& cell)
+bool rowBefore(std::pair<int32_t, int32_t> patternRow, const formats::XmZCell& cell)
 {
     return patternRow.first < cell.pattern || (patternRow.first == cell.pattern && patternRow.second < cell.row);
 }
@@ -47,11 +47,11 @@ std::unique_ptr<ModuleSong> ModuleSong::load(const uint8_t* bytes, size_t size, 
     impl->mixRate = mixRate;
     const uint8_t* playerBytes = bytes;
     std::vector<uint8_t> cleared;
-    if (looksLikeXm(bytes, size)) {
-        impl->scanResult = scanXmZCommands(bytes, size, impl->scan);
+    if (formats::looksLikeXm(bytes, size)) {
+        impl->scanResult = formats::scanXmZCommands(bytes, size, impl->scan);
         if (!impl->scan.cells.empty()) {
             cleared.assign(bytes, bytes + size);
-            clearXmZCells(cleared.data(), cleared.size(), impl->scan);
+            formats::clearXmZCells(cleared.data(), cleared.size(), impl->scan);
             playerBytes = cleared.data();
         }
     }
@@ -122,8 +122,8 @@ void ModuleSong::restart()
     impl_->lastOrder = impl_->lastPattern = impl_->lastRow = -1;
 }
 
-XmScanResult ModuleSong::scanResult() const { return impl_->scanResult; }
-const XmZScan& ModuleSong::zScan() const { return impl_->scan; }
+formats::XmScanResult ModuleSong::scanResult() const { return impl_->scanResult; }
+const formats::XmZScan& ModuleSong::zScan() const { return impl_->scan; }
 int ModuleSong::mixRate() const { return impl_->mixRate; }
 
 } // namespace platform

@@ -47,7 +47,7 @@ struct Frame {
 
 struct Mp3StreamImpl {
     std::shared_ptr<const uint8_t[]> bytes;
-    Mp3FrameIndex index;
+    formats::Mp3FrameIndex index;
     int mixRate = 0;
     bool loop = false;
     int64_t skip = 0; // decoded samples a pass drops at its start
@@ -102,10 +102,10 @@ struct Mp3StreamImpl {
 
 bool Mp3StreamImpl::openCodec()
 {
-    const Mp3FrameHeader& format = index.format;
-    Mp3FrameHeader first;
+    const formats::Mp3FrameHeader& format = index.format;
+    formats::Mp3FrameHeader first;
     const uint8_t* firstFrame = bytes.get() + index.frames.front().offset;
-    if (!parseMp3FrameHeader(firstFrame, index.frames.front().size, first))
+    if (!formats::parseMp3FrameHeader(firstFrame, index.frames.front().size, first))
         return false;
     MPEGLAYER3WAVEFORMAT mp3{};
     mp3.wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
@@ -158,7 +158,7 @@ bool Mp3StreamImpl::decodeMore()
         return false; // what follows is the encoder's padding
     DWORD flags = 0;
     if (nextFrame < index.frames.size()) {
-        const Mp3Frame& frame = index.frames[nextFrame];
+        const formats::Mp3Frame& frame = index.frames[nextFrame];
         if (sourceFill + frame.size <= source.size()) {
             std::memcpy(source.data() + sourceFill, bytes.get() + frame.offset, frame.size);
             sourceFill += frame.size;
@@ -279,7 +279,7 @@ std::unique_ptr<Mp3Stream> Mp3Stream::open(std::shared_ptr<const uint8_t[]> byte
         impl->bytes = std::move(bytes);
         impl->mixRate = mixRate;
         impl->loop = loop;
-        if (!indexMp3Frames(impl->bytes.get(), size, impl->index) || !impl->openCodec())
+        if (!formats::indexMp3Frames(impl->bytes.get(), size, impl->index) || !impl->openCodec())
             return nullptr;
         impl->step = (static_cast<uint64_t>(impl->index.format.sampleRate) << 32) / static_cast<uint64_t>(mixRate);
 

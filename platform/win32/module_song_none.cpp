@@ -22,11 +22,11 @@ size_t ModuleSong::render(int16_t*, size_t, ZEventSink, void*) { return 0; }
 
 void ModuleSong::restart() {}
 
-XmScanResult ModuleSong::scanResult() const { return XmScanResult::NotXm; }
+formats::XmScanResult ModuleSong::scanResult() const { return formats::XmScanResult::NotXm; }
 
-const XmZScan& ModuleSong::zScan() const
+const formats::XmZScan& ModuleSong::zScan() const
 {
-    static const XmZScan none;
+    static const formats::XmZScan none;
     return none;
 }
 

@@ -184,7 +184,7 @@ bool decodeJpeg(const uint8_t* data, size_t size, const JpegInfo& info, uint8_t*
     const uint64_t bytes = stride * unsigned(info.height);
     if (bytes > UINT_MAX)
         return false;
-    if (!jpegStructureIsWhole(data, size))
+    if (!formats::jpegStructureIsWhole(data, size))
         return false;
     JpegFrame frame(data, size);
     // The image must still be what the caller sized the buffer for.

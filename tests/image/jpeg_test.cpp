@@ -115,13 +115,13 @@ TEST(JpegDecoding, SquareColourImagesOnlyAndNoLargerThanTheLimit)
 TEST(JpegFrameSize, ReadsTheFrameHeaderAfterTheSegmentsBeforeIt)
 {
     const Bytes baseline = makeJpeg(gradientRgb(40, 24), 40, 24);
-    platform::JpegFrameSize frame;
-    ASSERT_TRUE(platform::readJpegFrameSize(baseline.data(), baseline.size(), frame));
+    formats::JpegFrameSize frame;
+    ASSERT_TRUE(formats::readJpegFrameSize(baseline.data(), baseline.size(), frame));
     EXPECT_EQ(frame.width, 40);
     EXPECT_EQ(frame.height, 24);
     EXPECT_EQ(frame.components, 3);
     const Bytes progressive = flatProgressiveJpeg(16384);
-    ASSERT_TRUE(platform::readJpegFrameSize(progressive.data(), progressive.size(), frame));
+    ASSERT_TRUE(formats::readJpegFrameSize(progressive.data(), progressive.size(), frame));
     EXPECT_EQ(frame.width, 16384);
     EXPECT_EQ(frame.height, 16384);
 
@@ -154,7 +154,7 @@ TEST(JpegFrameSize, ReadsTheFrameHeaderAfterTheSegmentsBeforeIt)
         // Exactly the file's bytes, so a read past them is seen.
         std::vector<uint8_t> exact(c.jpeg);
         exact.shrink_to_fit();
-        EXPECT_EQ(platform::readJpegFrameSize(exact.data(), exact.size(), frame), c.ok) << c.what;
+        EXPECT_EQ(formats::readJpegFrameSize(exact.data(), exact.size(), frame), c.ok) << c.what;
     }
 }
 

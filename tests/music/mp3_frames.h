@@ -19,8 +19,8 @@ inline std::vector<uint8_t> frame(bool mono = false, int rateBits = 0)
 {
     const uint8_t third = static_cast<uint8_t>(0x90 | rateBits << 2);
     const uint8_t head[4] = {0xFF, 0xFB, third, static_cast<uint8_t>(mono ? 0xC0 : 0x00)};
-    platform::Mp3FrameHeader header;
-    if (!platform::parseMp3FrameHeader(head, 4, header))
+    formats::Mp3FrameHeader header;
+    if (!formats::parseMp3FrameHeader(head, 4, header))
         return {};
     std::vector<uint8_t> bytes(header.size, 0);
     std::copy(head, head + 4, bytes.begin());

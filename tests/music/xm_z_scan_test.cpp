@@ -11,9 +11,9 @@
 
 namespace {
 
-using platform::XmScanResult;
-using platform::XmZCell;
-using platform::XmZScan;
+using formats::XmScanResult;
+using formats::XmZCell;
+using formats::XmZScan;
 
 // Two patterns; Z cells in both, one with every field set (stored unpacked),
 // one Z00 (its parameter left out when packed), and cells around them that
@@ -57,18 +57,18 @@ TEST(XmZScan, FindsEveryZCellInPatternRowChannelOrder)
         SCOPED_TRACE(packed ? "packed" : "unpacked");
         const auto bytes = testxm::build(songWithZ(packed));
         XmZScan scan;
-        ASSERT_EQ(platform::scanXmZCommands(bytes.data(), bytes.size(), scan), XmScanResult::Ok);
+        ASSERT_EQ(formats::scanXmZCommands(bytes.data(), bytes.size(), scan), XmScanResult::Ok);
         EXPECT_EQ(scan.channels, 2);
         EXPECT_EQ(scan.patterns, 2);
         expectCells(scan, {{0, 2, 1, 0x40}, {0, 5, 0, 0x00}, {0, 5, 1, 0x7F}, {1, 15, 1, 0xFF}});
         for (const XmZCell& cell : scan.cells) {
-            EXPECT_EQ(bytes[cell.effectOffset], platform::kXmEffectZ);
-            if (cell.paramOffset != platform::kXmNoOffset) {
+            EXPECT_EQ(bytes[cell.effectOffset], formats::kXmEffectZ);
+            if (cell.paramOffset != formats::kXmNoOffset) {
                 EXPECT_EQ(bytes[cell.paramOffset], cell.param);
             }
         }
         // Packed, Z00 has no parameter byte; unpacked, every cell has one.
-        EXPECT_EQ(scan.cells[1].paramOffset == platform::kXmNoOffset, packed);
+        EXPECT_EQ(scan.cells[1].paramOffset == formats::kXmNoOffset, packed);
     }
 }
 
@@ -76,16 +76,16 @@ TEST(XmZScan, ClearingTouchesOnlyTheZCellsAndLeavesNoneBehind)
 {
     const auto original = testxm::build(songWithZ(true));
     XmZScan scan;
-    ASSERT_EQ(platform::scanXmZCommands(original.data(), original.size(), scan), XmScanResult::Ok);
+    ASSERT_EQ(formats::scanXmZCommands(original.data(), original.size(), scan), XmScanResult::Ok);
     auto cleared = original;
-    platform::clearXmZCells(cleared.data(), cleared.size(), scan);
+    formats::clearXmZCells(cleared.data(), cleared.size(), scan);
 
     // Exactly the listed effect and parameter bytes changed (so the Y command
     // and the lone parameter 35 are still there), all to 0.
     std::set<size_t> listed;
     for (const XmZCell& cell : scan.cells) {
         listed.insert(cell.effectOffset);
-        if (cell.paramOffset != platform::kXmNoOffset)
+        if (cell.paramOffset != formats::kXmNoOffset)
             listed.insert(cell.paramOffset);
     }
     std::set<size_t> changed;
@@ -98,7 +98,7 @@ TEST(XmZScan, ClearingTouchesOnlyTheZCellsAndLeavesNoneBehind)
     EXPECT_EQ(changed, listed);
     EXPECT_EQ(changed.size(), 7u); // four effect bytes, three parameters (Z00 packs none)
     XmZScan again;
-    ASSERT_EQ(platform::scanXmZCommands(cleared.data(), cleared.size(), again), XmScanResult::Ok);
+    ASSERT_EQ(formats::scanXmZCommands(cleared.data(), cleared.size(), again), XmScanResult::Ok);
     EXPECT_TRUE(again.cells.empty());
 }
 
@@ -106,15 +106,15 @@ TEST(XmZScan, RefusesWhatIsNotAnXmItReads)
 {
     auto bytes = testxm::build(songWithZ(true));
     XmZScan scan;
-    EXPECT_EQ(platform::scanXmZCommands(bytes.data(), 40, scan), XmScanResult::NotXm);
-    EXPECT_EQ(platform::scanXmZCommands(nullptr, 0, scan), XmScanResult::NotXm);
+    EXPECT_EQ(formats::scanXmZCommands(bytes.data(), 40, scan), XmScanResult::NotXm);
+    EXPECT_EQ(formats::scanXmZCommands(nullptr, 0, scan), XmScanResult::NotXm);
     auto notXm = bytes;
     notXm[9] = 'm'; // "Extended module: "
-    EXPECT_EQ(platform::scanXmZCommands(notXm.data(), notXm.size(), scan), XmScanResult::NotXm);
+    EXPECT_EQ(formats::scanXmZCommands(notXm.data(), notXm.size(), scan), XmScanResult::NotXm);
     auto old = testxm::Song(songWithZ(true));
     old.version = 0x0103;
     const auto oldBytes = testxm::build(old);
-    EXPECT_EQ(platform::scanXmZCommands(oldBytes.data(), oldBytes.size(), scan), XmScanResult::UnsupportedVersion);
+    EXPECT_EQ(formats::scanXmZCommands(oldBytes.data(), oldBytes.size(), scan), XmScanResult::UnsupportedVersion);
     EXPECT_TRUE(scan.cells.empty());
 }
 
@@ -124,7 +124,7 @@ TEST(XmZScan, CutShortAnywhereItListsWhatIsWhollyThere)
 {
     const auto bytes = testxm::build(songWithZ(true));
     XmZScan full;
-    ASSERT_EQ(platform::scanXmZCommands(bytes.data(), bytes.size(), full), XmScanResult::Ok);
+    ASSERT_EQ(formats::scanXmZCommands(bytes.data(), bytes.size(), full), XmScanResult::Ok);
     size_t patternsEnd = 0;
     for (const XmZCell& cell : full.cells)
         patternsEnd = std::max<size_t>(patternsEnd, cell.effectOffset + 2);
@@ -132,14 +132,14 @@ TEST(XmZScan, CutShortAnywhereItListsWhatIsWhollyThere)
         // A copy of exactly `size` bytes, so ASan sees any read past its end.
         std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<long>(size));
         XmZScan scan;
-        const XmScanResult result = platform::scanXmZCommands(prefix.data(), prefix.size(), scan);
+        const XmScanResult result = formats::scanXmZCommands(prefix.data(), prefix.size(), scan);
         if (size < 80) {
             EXPECT_EQ(result, XmScanResult::NotXm) << size;
             continue;
         }
         size_t whole = 0;
         for (const XmZCell& cell : full.cells)
-            if (cell.effectOffset < size && (cell.paramOffset == platform::kXmNoOffset || cell.paramOffset < size))
+            if (cell.effectOffset < size && (cell.paramOffset == formats::kXmNoOffset || cell.paramOffset < size))
                 ++whole;
         EXPECT_EQ(scan.cells.size(), whole) << size;
         if (size < patternsEnd) {
@@ -178,11 +178,11 @@ TEST(XmZScan, DamagedHeadersNeitherCrashNorInventCells)
         auto bytes = good;
         std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + static_cast<long>(c.offset));
         XmZScan scan;
-        EXPECT_EQ(platform::scanXmZCommands(bytes.data(), bytes.size(), scan), c.result) << c.what;
+        EXPECT_EQ(formats::scanXmZCommands(bytes.data(), bytes.size(), scan), c.result) << c.what;
         EXPECT_EQ(scan.cells.size(), c.cells) << c.what;
         for (const XmZCell& cell : scan.cells) {
             EXPECT_LT(cell.effectOffset, bytes.size()) << c.what;
-            EXPECT_EQ(bytes[cell.effectOffset], platform::kXmEffectZ) << c.what;
+            EXPECT_EQ(bytes[cell.effectOffset], formats::kXmEffectZ) << c.what;
         }
     }
 }

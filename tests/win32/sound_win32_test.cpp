@@ -96,8 +96,8 @@ TEST(Mp3FrameIndex, FindsTheAudioFramesAndTheEncoderTag)
         {"nothing", {}, {}, false},
     };
     for (const Case& c : cases) {
-        platform::Mp3FrameIndex index;
-        EXPECT_EQ(platform::indexMp3Frames(c.bytes.data(), c.bytes.size(), index), !c.offsets.empty()) << c.what;
+        formats::Mp3FrameIndex index;
+        EXPECT_EQ(formats::indexMp3Frames(c.bytes.data(), c.bytes.size(), index), !c.offsets.empty()) << c.what;
         std::vector<uint32_t> offsets;
         for (const auto& found : index.frames)
             offsets.push_back(found.offset);
@@ -110,22 +110,22 @@ TEST(Mp3FrameIndex, TrimsByTheTagsDelayPaddingAndFrameCount)
 {
     const auto f = frame();
     const auto bytes = join({tagFrame(4, 576, 1296), f, f, f, f});
-    platform::Mp3FrameIndex index;
-    ASSERT_TRUE(platform::indexMp3Frames(bytes.data(), bytes.size(), index));
+    formats::Mp3FrameIndex index;
+    ASSERT_TRUE(formats::indexMp3Frames(bytes.data(), bytes.size(), index));
     EXPECT_EQ(index.encoderDelay, 576);
     EXPECT_EQ(index.encoderPadding, 1296);
-    EXPECT_EQ(index.skipSamples(), 576 + platform::kMp3DecoderDelay);
+    EXPECT_EQ(index.skipSamples(), 576 + formats::kMp3DecoderDelay);
     EXPECT_EQ(index.keepSamples(), 4 * 1152 - 576 - 1296);
 
     // A damaged tag that leaves no music at all keeps nothing (and never a negative count).
     const auto damaged = join({tagFrame(1, 4095, 4095), f});
-    ASSERT_TRUE(platform::indexMp3Frames(damaged.data(), damaged.size(), index));
+    ASSERT_TRUE(formats::indexMp3Frames(damaged.data(), damaged.size(), index));
     EXPECT_EQ(index.keepSamples(), 0);
 
     // The show's music: its tag counts every audio frame found.
     const auto music = test_support::readFileBytes(kMusicMp3);
     ASSERT_FALSE(music.empty()) << kMusicMp3;
-    ASSERT_TRUE(platform::indexMp3Frames(music.data(), music.size(), index));
+    ASSERT_TRUE(formats::indexMp3Frames(music.data(), music.size(), index));
     EXPECT_EQ(index.tagFrames, static_cast<int64_t>(index.frames.size()));
     EXPECT_EQ(index.format.sampleRate, kRate);
 }
@@ -150,8 +150,8 @@ mp3contract::Inputs madeOnLinux()
 TEST(Mp3Stream, TheShowsMusicLoopsAtTheTagsLengthLikeTheLinuxDecoder)
 {
     const auto music = test_support::readFileBytes(kMusicMp3);
-    platform::Mp3FrameIndex index;
-    ASSERT_TRUE(platform::indexMp3Frames(music.data(), music.size(), index));
+    formats::Mp3FrameIndex index;
+    ASSERT_TRUE(formats::indexMp3Frames(music.data(), music.size(), index));
     const auto pass = static_cast<size_t>(index.keepSamples());
     ASSERT_EQ(pass, 172u * kRate); // the show's length, as the encoder tag records it
 

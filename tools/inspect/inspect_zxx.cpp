@@ -41,17 +41,17 @@ int inspectZxx(int, char** argv)
         return 1;
     }
 
-    platform::XmZScan scan;
-    switch (platform::scanXmZCommands(bytes.data(), bytes.size(), scan)) {
-    case platform::XmScanResult::Ok:
+    formats::XmZScan scan;
+    switch (formats::scanXmZCommands(bytes.data(), bytes.size(), scan)) {
+    case formats::XmScanResult::Ok:
         break;
-    case platform::XmScanResult::NotXm:
+    case formats::XmScanResult::NotXm:
         std::fprintf(stderr, "inspect zxx: %s is not an XM module\n", path);
         return 1;
-    case platform::XmScanResult::UnsupportedVersion:
+    case formats::XmScanResult::UnsupportedVersion:
         std::fprintf(stderr, "inspect zxx: %s is an XM older than version 1.04, which is not read\n", path);
         return 1;
-    case platform::XmScanResult::Truncated:
+    case formats::XmScanResult::Truncated:
         std::fprintf(stderr, "inspect zxx: %s ends inside its patterns; listing what is there\n", path);
         break;
     }
