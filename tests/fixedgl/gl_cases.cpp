@@ -354,15 +354,12 @@ void drawTexturedEnvMapped(const MeshData& mesh, const CaseEnv& env)
     unbindIf(mesh.texture);
 }
 
-void drawLit(const MeshData& mesh)
+// The Lit pass's triangles, once lighting is set up.
+void drawLitTriangles(const MeshData& mesh)
 {
-    glEnable(GL_LIGHTING);
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_LIGHT0);
-    const GLfloat lightPosition[4] = {0, 0, 0, 1};
-    glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
     glColor4fv(mesh.color);
-    // The normal is the position times its own length, as the show gives it.
+    // The normal is the position times its own length, as the show gives it:
+    // not of unit length, and GL_NORMALIZE stays off.
     glBegin(GL_TRIANGLES);
     for (uint32_t index : mesh.faces) {
         const float* v = &mesh.vertices[3 * index];
@@ -372,6 +369,17 @@ void drawLit(const MeshData& mesh)
     }
     glEnd();
     glDisable(GL_LIGHTING);
+}
+
+const GLfloat kLightAtOrigin[4] = {0, 0, 0, 1};
+
+void drawLit(const MeshData& mesh)
+{
+    glEnable(GL_LIGHTING);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_LIGHT0);
+    glLightfv(GL_LIGHT0, GL_POSITION, kLightAtOrigin);
+    drawLitTriangles(mesh);
 }
 
 void drawMesh(const MeshData& mesh, const CaseEnv& env)
@@ -497,12 +505,440 @@ void texturedFoggedQuad(CaseEnv& env)
     endCamera(camera);
 }
 
+
+// Holes cut by the alpha test both ways the show uses it: the hexagon tiles
+// keep alpha below one half, the credits above it. The credits' colour is
+// still (1, 1, 1, 0.75) from the flares, so the test sees alpha x 0.75.
+void alphaTestHoles(CaseEnv& env)
+{
+    startShow();
+    const GLuint background = checkerTexture(60, 60, 60, 120, 40, 40);
+    const GLuint holes = holesTexture();
+    drawScreenQuad(background, env, 0);
+    glAlphaFunc(GL_LESS, 0.5f);
+    glEnable(GL_ALPHA_TEST);
+    drawQuadAt(holes, env, -1, 0.5f, -2);
+    glDisable(GL_ALPHA_TEST);
+    glColor4f(1, 1, 1, 0.75f);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glEnable(GL_ALPHA_TEST);
+    drawQuadAt(holes, env, 1, -0.5f, -2);
+    glDisable(GL_ALPHA_TEST);
+}
+
+// Additive blending over a drawn background: the flares' (source alpha,
+// one) at colour alpha 0.75, the overlay's fade at alpha 0.4, and the
+// box-sphere trail's (one, one), which ignores the alpha.
+void additiveOverBackground(CaseEnv& env)
+{
+    startShow();
+    const GLuint background = checkerTexture(90, 30, 140, 20, 80, 40);
+    const GLuint flare = environmentTexture();
+    const GLuint holes = holesTexture();
+    drawScreenQuad(background, env, 0);
+    glEnable(GL_BLEND);
+    glColor4f(1, 1, 1, 0.75f);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    drawQuadAt(flare, env, -0.8f, 0.8f, -3);
+    drawQuadAt(flare, env, 0.6f, 0.2f, -2.5f);
+    glDisable(GL_BLEND);
+    drawOverlay(holes, env, 0, 0.4f);
+    glEnable(GL_BLEND);
+    glColor4f(1, 1, 1, 0.5f);
+    glBlendFunc(GL_ONE, GL_ONE);
+    drawQuadAt(flare, env, 0.5f, -1, -3);
+    glDisable(GL_BLEND);
+    glColor4f(1, 1, 1, 1);
+}
+
+// A mesh drawn through the EnvMapped pass: sphere-map coordinates from the
+// normal array, under a camera that looks at it from above and aside.
+void sphereMapMesh(CaseEnv& env)
+{
+    startShow();
+    MeshData sphere = sphereMesh(1.4f, 12, 16);
+    sphere.flags = CullBack | EnvMapped;
+    sphere.envTexture = environmentTexture();
+    sphere.rotation[0] = 30;
+    sphere.rotation[1] = 20;
+    CameraSetup camera;
+    camera.eye[0] = 1.5f;
+    camera.eye[1] = 2;
+    beginCamera(camera, env);
+    drawMesh(sphere, env);
+    endCamera(camera);
+}
+
+// The two-unit pass of the hair vortex: the base texture on unit 0 from the
+// coordinate array, nearest filtered, times the environment on unit 1 from
+// sphere-map coordinates.
+void twoTextureUnits(CaseEnv& env)
+{
+    startShow();
+    MeshData sphere = sphereMesh(1.5f, 12, 16);
+    sphere.flags = CullFront | Textured | EnvMapped;
+    sphere.texture = checkerTexture(255, 255, 255, 255, 120, 30);
+    sphere.envTexture = environmentTexture();
+    sphere.rotation[1] = 35;
+    CameraSetup camera;
+    camera.eye[2] = 5.5f;
+    beginCamera(camera, env);
+    drawMesh(sphere, env);
+    endCamera(camera);
+    const ActiveTexture active = activeTexture(env);
+    active(GL_TEXTURE1_ARB);
+    env.note("unit 1: glIsEnabled(GL_TEXTURE_2D)", {double(glIsEnabled(GL_TEXTURE_2D))});
+    active(GL_TEXTURE0_ARB);
+}
+
+// The Lit pass: one positional light with GL's default light and material
+// (the colour does not reach the material), smooth shading, normals of the
+// length the show gives them. At the mesh's own origin, as the pass puts it,
+// the light is behind every face: only the ambient term remains. The second
+// sphere has the same light set under a modelview moved towards the viewer,
+// so its diffuse term shows, scaled by the normals' length.
+void litMesh(CaseEnv& env)
+{
+    startShow();
+    glDisable(GL_TEXTURE_2D); // the lit pass draws untextured
+    MeshData centred = sphereMesh(1, 10, 14);
+    centred.flags = CullBack | Lit;
+    centred.color[0] = 0.2f;
+    centred.position[0] = -1.1f;
+    centred.scale = 0.9f;
+    MeshData beside = sphereMesh(0.8f, 10, 14);
+    beside.position[0] = 1.2f;
+    CameraSetup camera;
+    camera.eye[1] = 1;
+    beginCamera(camera, env);
+    drawMesh(centred, env);
+    glPushMatrix();
+    glTranslatef(beside.position[0], beside.position[1], beside.position[2]);
+    glEnable(GL_LIGHTING);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_LIGHT0);
+    glPushMatrix();
+    glTranslatef(0.9f, 1.5f, 3);
+    glLightfv(GL_LIGHT0, GL_POSITION, kLightAtOrigin);
+    glPopMatrix();
+    drawLitTriangles(beside);
+    glPopMatrix();
+    endCamera(camera);
+}
+
+// Indexed client arrays (the Textured pass, glDrawElements) with each cull
+// mode: back culled shows the outside, front culled the inside; a mesh with
+// no cull flag keeps the mode the draw before it left (front).
+void cullingModes(CaseEnv& env)
+{
+    startShow();
+    const GLuint texture = checkerTexture(250, 250, 120, 40, 160, 220);
+    MeshData back = sphereMesh(0.8f, 10, 14);
+    back.flags = CullBack | Textured;
+    back.texture = texture;
+    back.position[0] = -1.3f;
+    MeshData front = back;
+    front.flags = CullFront | Textured;
+    front.position[0] = 0;
+    MeshData leftMode = back;
+    leftMode.flags = Textured;
+    leftMode.position[0] = 1.3f;
+    CameraSetup camera;
+    camera.eye[2] = 4.5f;
+    beginCamera(camera, env);
+    drawMesh(back, env);
+    drawMesh(front, env);
+    drawMesh(leftMode, env);
+    GLint mode = 0;
+    glGetIntegerv(GL_CULL_FACE_MODE, &mode);
+    env.note("GL_CULL_FACE_MODE", {double(mode)});
+    endCamera(camera);
+}
+
+// gluPerspective and gluLookAt as the twist's bands use them: an up vector
+// along z, the eye off the axis, a wide field of view and a far plane that
+// cuts the scene.
+void perspectiveLookAt(CaseEnv& env)
+{
+    startShow();
+    const GLuint texture = checkerTexture(255, 160, 60, 60, 200, 255);
+    MeshData sphere = sphereMesh(1, 8, 12);
+    sphere.flags = CullFront | Textured;
+    sphere.texture = texture;
+    CameraSetup camera;
+    camera.fov = 70;
+    camera.farPlane = 7.5f;
+    camera.eye[0] = 3;
+    camera.eye[1] = 3;
+    camera.eye[2] = -1;
+    camera.centre[2] = -1;
+    camera.up[1] = 0;
+    camera.up[2] = 1;
+    beginCamera(camera, env);
+    for (int i = -2; i <= 2; ++i) {
+        sphere.position[0] = float(i) * 1.5f;
+        sphere.position[1] = float(-i) * 1.5f;
+        drawMesh(sphere, env);
+    }
+    endCamera(camera);
+}
+
+// The twist's bands: one display list replayed per scissored band of rows,
+// each under a different camera, over a screen quad drawn without scissor.
+void scissorBands(CaseEnv& env)
+{
+    startShow();
+    const GLuint background = checkerTexture(40, 40, 90, 20, 20, 40);
+    MeshData sphere = sphereMesh(1.2f, 10, 14);
+    sphere.flags = CullFront | Textured;
+    sphere.texture = checkerTexture(255, 255, 255, 220, 60, 60);
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    drawMesh(sphere, env);
+    glEndList();
+
+    glClear(GL_DEPTH_BUFFER_BIT);
+    drawScreenQuad(background, env, 0);
+    glEnable(GL_SCISSOR_TEST);
+    constexpr int kBands = 6;
+    for (int i = 1; i <= kBands; ++i) {
+        const int h = env.height / kBands;
+        glScissor(0, env.height - i * h, env.width, h);
+        CameraSetup camera;
+        camera.eye[0] = float(i - 3) * 0.8f;
+        camera.eye[2] = 4 + float(i) * 0.3f;
+        beginCamera(camera, env);
+        glCallList(list);
+        endCamera(camera);
+    }
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    env.note("GL_SCISSOR_BOX", {double(box[0]), double(box[1]), double(box[2]), double(box[3])});
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// With the depth mask off (the Transparent pass) a near quad blends but
+// writes no depth: a farther quad drawn after it still shows through.
+void depthMaskOff(CaseEnv& env)
+{
+    startShow();
+    const GLuint near = checkerTexture(255, 255, 255, 90, 90, 90);
+    const GLuint far = checkerTexture(40, 200, 60, 200, 40, 160);
+    CameraSetup camera;
+    beginCamera(camera, env);
+    glColor4f(1, 1, 1, 0.6f);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, near);
+    drawSquare(0.5f);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    GLboolean mask = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    env.note("GL_DEPTH_WRITEMASK", {double(mask)});
+    glColor4f(1, 1, 1, 1);
+    glBindTexture(GL_TEXTURE_2D, far);
+    glPushMatrix();
+    glTranslatef(0.7f, 0.4f, -1);
+    drawSquare(0);
+    glPopMatrix();
+    // With the mask back on, this one is hidden where the far quad is nearer.
+    glBindTexture(GL_TEXTURE_2D, near);
+    glTranslatef(-0.8f, -0.6f, -2);
+    drawSquare(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    endCamera(camera);
+}
+
+// The beam's grid: one display list of a textured mesh, compiled once and
+// replayed under translated, rotated and scaled modelviews. The list holds
+// the arrays' contents as they were when it was compiled: the mesh moved
+// afterwards does not move in the replays.
+void displayListReplayed(CaseEnv& env)
+{
+    startShow();
+    MeshData cube = sphereMesh(0.9f, 4, 4);
+    cube.flags = CullFront | Textured;
+    cube.texture = checkerTexture(255, 255, 255, 255, 60, 200);
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    drawMesh(cube, env);
+    glEndList();
+    for (float& v : cube.vertices)
+        v *= 3;
+
+    CameraSetup camera;
+    camera.eye[2] = 7;
+    camera.fog = true;
+    camera.fogEnd = 16;
+    beginCamera(camera, env);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j) {
+            glPushMatrix();
+            glTranslatef(float((i - 1.5) * 2), float((j - 1) * 2), float(-2 * j));
+            glPushMatrix();
+            glRotatef(float(i * 25 + j * 40), 1, 1, 0);
+            glPushMatrix();
+            glScalef(1 + 0.2f * float(i), 1, 1 + 0.3f * float(j));
+            glCallList(list);
+            glPopMatrix();
+            glPopMatrix();
+            glPopMatrix();
+        }
+    endCamera(camera);
+}
+
+// GL 1.1 records a bind and a matrix change in a list and does them again
+// at every replay; compiling does neither. After the replay the list's
+// texture stays bound and its translation stays in the modelview, and the
+// quad drawn next relies on both.
+void displayListCapturesBindAndMatrix(CaseEnv& env)
+{
+    startShow();
+    const GLuint inList = checkerTexture(255, 60, 60, 255, 230, 200);
+    const GLuint boundBefore = checkerTexture(40, 255, 80, 20, 60, 255);
+    setUpScreenSpace(env.width, env.height);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -3);
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glBindTexture(GL_TEXTURE_2D, inList);
+    glTranslatef(-1.5f, 1, 0);
+    drawSquare(0);
+    glEndList();
+    noteState(env, "after compiling");
+
+    glBindTexture(GL_TEXTURE_2D, boundBefore);
+    glPushMatrix();
+    glTranslatef(1.5f, -1.5f, 0);
+    drawSquare(0); // the texture bound before the list
+    glPopMatrix();
+    glCallList(list);
+    noteState(env, "after the replay");
+    glTranslatef(2.2f, -0.6f, 0);
+    glScalef(0.6f, 0.6f, 1);
+    drawSquare(0); // the list's texture, moved from where the list left the modelview
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// What passes leave behind, and draws that rely on it: the overlay leaves
+// the colour (1, 1, 1, alpha) and its blend function; the lit pass leaves
+// its colour and light; an alpha test after the flares multiplies their
+// alpha in; a blend switched on alone uses the function left before.
+void colourAndBlendLeftBehind(CaseEnv& env)
+{
+    startShow();
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    env.note("GL_MAX_TEXTURE_SIZE", {double(maxTextureSize)});
+    const GLuint background = checkerTexture(200, 120, 60, 60, 120, 200);
+    const GLuint holes = holesTexture();
+    drawOverlay(background, env, 0, 0.75f);
+    noteState(env, "after the overlay");
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glEnable(GL_ALPHA_TEST);
+    drawQuadAt(holes, env, -1, 1, -2.5f);
+    glDisable(GL_ALPHA_TEST);
+    glEnable(GL_BLEND);
+    drawQuadAt(holes, env, 1, 1, -2.5f);
+    glDisable(GL_BLEND);
+
+    MeshData lit = sphereMesh(0.5f, 6, 8);
+    lit.flags = NoCull | Lit;
+    lit.color[0] = 0.9f;
+    lit.color[1] = 0.5f;
+    lit.color[2] = 0.2f;
+    CameraSetup camera;
+    beginCamera(camera, env);
+    drawMesh(lit, env);
+    endCamera(camera);
+    noteState(env, "after the lit pass");
+    // Textured and modulated by the lit pass's colour.
+    drawQuadAt(background, env, 0, -1.2f, -2.5f);
+    glColor4f(1, 1, 1, 1);
+}
+
+// The two-unit pass leaves the base texture nearest filtered for good, the
+// environment bound (texturing off) on unit 1, unit 0 active, and the cull
+// mode at front: a screen quad of the base texture shows nearest texels and
+// no environment, and a mesh without a cull flag is culled at the front.
+void twoUnitPassLeftBehind(CaseEnv& env)
+{
+    startShow();
+    for (const char* name : {"glUnlockArraysEXT", "glLockArraysEXT", "glMultiTexCoord1fARB", "glMultiTexCoord2fARB",
+                             "glMultiTexCoord3fARB", "glMultiTexCoord4fARB", "glActiveTextureARB",
+                             "glClientActiveTextureARB"})
+        env.note(std::string("entry point ") + name, {double(env.procAddress(name) != nullptr)});
+    MeshData sphere = sphereMesh(1.2f, 10, 12);
+    sphere.flags = CullFront | Textured | EnvMapped;
+    sphere.texture = checkerTexture(255, 255, 255, 90, 200, 255);
+    sphere.envTexture = environmentTexture();
+    sphere.position[0] = -1.5f;
+    CameraSetup camera;
+    camera.eye[2] = 6;
+    beginCamera(camera, env);
+    drawMesh(sphere, env);
+    endCamera(camera);
+    noteState(env, "after the two-unit pass");
+
+    glBindTexture(GL_TEXTURE_2D, sphere.texture);
+    setUpScreenSpace(env.width, env.height);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(1.2f, 1.2f, -3);
+    glScalef(0.8f, 0.8f, 1);
+    drawSquare(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    MeshData plain = sphere;
+    plain.flags = Textured;
+    plain.position[0] = 1.5f;
+    plain.position[1] = -1;
+    beginCamera(camera, env);
+    drawMesh(plain, env);
+    endCamera(camera);
+}
+
+// The flash: the frame cleared to white, the clear colour put back to black;
+// the next frame's clear is black again.
+void flashThenClear(CaseEnv& env)
+{
+    startShow();
+    const GLuint texture = checkerTexture(255, 0, 0, 0, 0, 255);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 0);
+    drawQuadAt(texture, env, 0, 0, -3);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, env.width / 2, env.height / 3);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    GLfloat clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    env.note("GL_COLOR_CLEAR_VALUE", {clear[0], clear[1], clear[2], clear[3]});
+}
 } // namespace
 
 std::span<const Case> cases()
 {
     static const Case table[] = {
         {"textured_fogged_quad", thenNoteState<texturedFoggedQuad>},
+        {"alpha_test_holes", thenNoteState<alphaTestHoles>},
+        {"additive_over_background", thenNoteState<additiveOverBackground>},
+        {"sphere_map_mesh", thenNoteState<sphereMapMesh>},
+        {"two_texture_units", thenNoteState<twoTextureUnits>},
+        {"lit_mesh", thenNoteState<litMesh>},
+        {"culling_modes", thenNoteState<cullingModes>},
+        {"perspective_look_at", thenNoteState<perspectiveLookAt>},
+        {"scissor_bands", thenNoteState<scissorBands>},
+        {"depth_mask_off", thenNoteState<depthMaskOff>},
+        {"display_list_replayed", thenNoteState<displayListReplayed>},
+        {"display_list_captures_bind_and_matrix", thenNoteState<displayListCapturesBindAndMatrix>},
+        {"colour_and_blend_left_behind", thenNoteState<colourAndBlendLeftBehind>},
+        {"two_unit_pass_left_behind", thenNoteState<twoUnitPassLeftBehind>},
+        {"flash_then_clear", thenNoteState<flashThenClear>},
     };
     return table;
 }
