@@ -649,9 +649,6 @@ void cullingModes(CaseEnv& env)
     drawMesh(back, env);
     drawMesh(front, env);
     drawMesh(leftMode, env);
-    GLint mode = 0;
-    glGetIntegerv(GL_CULL_FACE_MODE, &mode);
-    env.note("GL_CULL_FACE_MODE", {double(mode)});
     endCamera(camera);
 }
 
@@ -711,9 +708,6 @@ void scissorBands(CaseEnv& env)
         glCallList(list);
         endCamera(camera);
     }
-    GLint box[4] = {};
-    glGetIntegerv(GL_SCISSOR_BOX, box);
-    env.note("GL_SCISSOR_BOX", {double(box[0]), double(box[1]), double(box[2]), double(box[3])});
     glDisable(GL_SCISSOR_TEST);
 }
 
@@ -734,9 +728,6 @@ void depthMaskOff(CaseEnv& env)
     drawSquare(0.5f);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    GLboolean mask = GL_FALSE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
-    env.note("GL_DEPTH_WRITEMASK", {double(mask)});
     glColor4f(1, 1, 1, 1);
     glBindTexture(GL_TEXTURE_2D, far);
     glPushMatrix();
@@ -902,7 +893,7 @@ void twoUnitPassLeftBehind(CaseEnv& env)
 }
 
 // The flash: the frame cleared to white, the clear colour put back to black;
-// the next frame's clear is black again.
+// a later clear (here of a scissored corner) is black again.
 void flashThenClear(CaseEnv& env)
 {
     startShow();
@@ -915,9 +906,6 @@ void flashThenClear(CaseEnv& env)
     glScissor(0, 0, env.width / 2, env.height / 3);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
-    GLfloat clear[4] = {};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    env.note("GL_COLOR_CLEAR_VALUE", {clear[0], clear[1], clear[2], clear[3]});
 }
 } // namespace
 

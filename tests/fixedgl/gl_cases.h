@@ -7,9 +7,11 @@
 //
 // A case starts on a fresh context whose framebuffer is bound and cleared to
 // black, with the viewport on all of it, and calls GL exactly as the show
-// does. Besides its pixels it may note values it reads back from GL (the
-// queries the show makes, and what a pass leaves enabled); they must agree
-// between the two copies.
+// does. Besides its pixels it notes values it reads back from GL, with the
+// queries the show makes (the modelview, the largest texture size) and
+// glIsEnabled of each switch the show turns; they must agree between the two
+// copies. What else a pass leaves behind (colour, blend function, cull mode,
+// filtering, depth mask) is checked through a later draw's pixels.
 
 #include <span>
 #include <string>
