@@ -170,7 +170,7 @@ private:
 
     void setError(GLenum error);
     MatrixStack& stack() { return matrixModeValue == kProjection ? projection : modelview; }
-    void matrixChanged() { stack().version = ++versionCounter; }
+    void matrixChanged() { matrixVersion = stack().version = ++versionCounter; }
     TextureRecord& record(GLuint name) { return textures[name]; }
 
     // Vertices of one primitive group, by mode, into batches ready to draw.
