@@ -1,5 +1,6 @@
 #include "tests/support/golden_image.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -42,10 +43,13 @@ namespace test_support {
         }
     }
     const size_t pixels = rgb.size() / 3;
+    const std::string stem = std::filesystem::path(goldenPath).stem().string();
+    // The figures of every comparison, for the record of how close a rendering path comes.
+    std::printf("%s: largest channel difference %d, %zu of %zu pixels past %d\n", stem.c_str(), worst, bad, pixels,
+                tolerance.channel);
     if (static_cast<double>(bad) <= tolerance.maxBadFraction * static_cast<double>(pixels))
         return ::testing::AssertionSuccess();
 
-    const std::string stem = std::filesystem::path(goldenPath).stem().string();
     std::filesystem::create_directories(outputDir);
     const std::string actual = outputDir + "/" + stem + ".actual.png";
     const std::string diffPath = outputDir + "/" + stem + ".diff.png";
