@@ -599,8 +599,9 @@ void twoTextureUnits(CaseEnv& env)
 // so its diffuse term shows, scaled by the normals' length.
 void litMesh(CaseEnv& env)
 {
+    // Texturing stays on, as everywhere in the show, with no texture bound:
+    // the default texture has no image, so it is as if texturing were off.
     startShow();
-    glDisable(GL_TEXTURE_2D); // the lit pass draws untextured
     MeshData centred = sphereMesh(1, 10, 14);
     centred.flags = CullBack | Lit;
     centred.color[0] = 0.2f;
@@ -907,6 +908,22 @@ void flashThenClear(CaseEnv& env)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
 }
+
+// A picture that failed to load leaves its texture object without an image;
+// the show still binds and draws it. A texture without an image is
+// incomplete, and GL 1.1 then draws as if texturing were off: the overlay
+// adds plain white at its alpha.
+void textureWithoutImage(CaseEnv& env)
+{
+    startShow();
+    const GLuint background = checkerTexture(30, 90, 160, 160, 90, 30);
+    GLuint missing = 0;
+    glGenTextures(1, &missing);
+    drawScreenQuad(background, env, 0);
+    drawOverlay(missing, env, 0, 0.3f);
+    glColor4f(1, 1, 1, 1);
+    drawQuadAt(missing, env, 1.5f, 1.5f, -3);
+}
 } // namespace
 
 std::span<const Case> cases()
@@ -927,6 +944,7 @@ std::span<const Case> cases()
         {"colour_and_blend_left_behind", thenNoteState<colourAndBlendLeftBehind>},
         {"two_unit_pass_left_behind", thenNoteState<twoUnitPassLeftBehind>},
         {"flash_then_clear", thenNoteState<flashThenClear>},
+        {"texture_without_image", thenNoteState<textureWithoutImage>},
     };
     return table;
 }
