@@ -58,9 +58,9 @@ GLuint checkerTexture(uint8_t r0, uint8_t g0, uint8_t b0, uint8_t r1, uint8_t g1
 }
 
 // 32 x 32 RGBA: colour gradients; alpha 0 in holes (8 x 8 cells, every
-// other one), elsewhere rising from 96 to 255 down the rows, so an alpha test
-// at one half keeps or drops part of a row depending on the colour it is
-// multiplied by.
+// other one), elsewhere rising from 4 to 252 across the columns, so the edge
+// an alpha test cuts moves with its reference value and with the colour the
+// alpha is multiplied by.
 GLuint holesTexture()
 {
     constexpr int kSide = 32;
@@ -71,7 +71,7 @@ GLuint holesTexture()
             pixels.push_back(static_cast<uint8_t>(x * 8));
             pixels.push_back(static_cast<uint8_t>(255 - y * 8));
             pixels.push_back(160);
-            pixels.push_back(hole ? 0 : static_cast<uint8_t>(96 + y * 5));
+            pixels.push_back(hole ? 0 : static_cast<uint8_t>(4 + x * 8));
         }
     return uploadTexture(pixels, kSide, kSide, GL_RGBA);
 }
