@@ -70,7 +70,7 @@ bool Context::create()
 void Context::destroy()
 {
     for (auto& entry : lists)
-        entry.second->release();
+        releaseList(*entry.second);
     lists.clear();
     shaders.clear();
     glDeleteBuffers(1, &streamVertices);
@@ -1191,8 +1191,13 @@ void Context::draw(const Batch& batch)
     for (GLuint a = 0; a < kAttributes; ++a) {
         const bool fromArray = !(batch.inherited & (1u << a));
         if (fromArray) {
-            glVertexAttribPointer(a, layout[a].size, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                                  reinterpret_cast<const void*>(base + layout[a].offset));
+            // A pointer names its buffer object, so it stays valid across new storage for that buffer.
+            if (pointerBuffer[a] != boundArray || pointerBase[a] != base) {
+                glVertexAttribPointer(a, layout[a].size, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                                      reinterpret_cast<const void*>(base + layout[a].offset));
+                pointerBuffer[a] = boundArray;
+                pointerBase[a] = base;
+            }
         } else {
             float v[4] = {0, 0, 0, 1};
             switch (a) {

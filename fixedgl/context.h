@@ -189,6 +189,7 @@ private:
 
     // Replay of a recorded command list.
     void replay(const DisplayList& list, int depth);
+    void releaseList(DisplayList& list);
 
     uint64_t versionCounter = 1;
     GLenum error = GL_NO_ERROR;
@@ -248,6 +249,9 @@ private:
     GLuint streamVertices = 0, streamIndices = 0;
     GLuint boundArray = 0, boundElements = 0;
     bool attribArrayOn[kAttributes] = {};
+    static constexpr GLuint kNoBuffer = ~0u;
+    GLuint pointerBuffer[kAttributes] = {kNoBuffer, kNoBuffer, kNoBuffer, kNoBuffer, kNoBuffer};
+    uintptr_t pointerBase[kAttributes] = {};
     float attribConstant[kAttributes][4] = {};
     std::vector<Vertex> scratchVertices;
     std::vector<uint16_t> scratchIndices;
