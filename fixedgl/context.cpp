@@ -60,6 +60,8 @@ bool Context::create()
     std::copy(box, box + 4, viewportBox);
     glGetIntegerv(GL_SCISSOR_BOX, box);
     std::copy(box, box + 4, scissorBox);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     // GLES starts where GL 1.1 does for everything it shares but the unpack alignment
     // (both 4) and the attribute constants: GL 1.1's current colour is white.
     for (GLuint a = 0; a < kAttributes; ++a)
@@ -256,8 +258,10 @@ void Context::viewport(GLint x, GLint y, GLsizei w, GLsizei h)
         return;
     }
     glViewport(x, y, w, h);
-    // The box as the driver keeps it (clamped to its largest viewport).
-    glGetIntegerv(GL_VIEWPORT, viewportBox);
+    // The box as the driver keeps it, clamped to its largest viewport; no query, which would
+    // stall a browser's GL.
+    viewportBox[0] = x, viewportBox[1] = y;
+    viewportBox[2] = std::min(w, maxViewport[0]), viewportBox[3] = std::min(h, maxViewport[1]);
 }
 
 void Context::clearColor(float r, float g, float b, float a)
@@ -1029,7 +1033,7 @@ bool Context::getFloats(GLenum name, float* out, int& count) const
 bool Context::getInts(GLenum name, GLint* out) const
 {
     switch (name) {
-    case GL_MAX_TEXTURE_SIZE: glGetIntegerv(GL_MAX_TEXTURE_SIZE, out); return true;
+    case GL_MAX_TEXTURE_SIZE: out[0] = maxTextureSize; return true;
     case GL_VIEWPORT: std::copy(viewportBox, viewportBox + 4, out); return true;
     case GL_SCISSOR_BOX: std::copy(scissorBox, scissorBox + 4, out); return true;
     case kMatrixModeName: out[0] = GLint(matrixModeValue); return true;

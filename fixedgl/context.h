@@ -206,6 +206,8 @@ private:
     GLenum shadeModelValue = kSmooth;
     GLint scissorBox[4] = {0, 0, 0, 0};
     GLint viewportBox[4] = {0, 0, 0, 0};
+    GLint maxViewport[2] = {0, 0};
+    GLint maxTextureSize = 0;
     float clearColorValue[4] = {0, 0, 0, 0};
     GLenum fogMode = kExp;
     float fogDensity = 1, fogStart = 0, fogEnd = 1;
