@@ -9,7 +9,7 @@ JOBS   ?= $(shell nproc)
 
 # Each configure preset's build folder, its binaryDir in CMakePresets.json; the
 # preset alone decides where a build goes, and `configure` checks that it went there.
-PRESET_DIRS = default:build ci:build asan:build-asan fuzz:build-fuzz win32:build-win32 web:build-web
+PRESET_DIRS = default:build ci:build asan:build-asan fuzz:build-fuzz gles:build-gles win32:build-win32 web:build-web
 preset_dir = $(patsubst $(1):%,%,$(filter $(1):%,$(PRESET_DIRS)))
 BUILD = $(call preset_dir,$(PRESET))
 ifeq ($(BUILD),)
@@ -33,7 +33,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # folder whose path has spaces, quotes or dollar signs.
 shq = '$(subst ','\'',$(1))'
 
-.PHONY: deps configure build data run video docs test test-asan suite bench fuzz windows windows-deps test-windows \
+.PHONY: deps configure build data run video docs test test-asan test-gles suite bench bench-gles fuzz windows windows-deps test-windows \
         install uninstall deb deb-deps test-deb web web-deps serve-web test-web clean
 
 deps:
@@ -81,12 +81,17 @@ docs: configure
 	cmake --build --preset $(call shq,$(PRESET)) -j $(JOBS) --target docs_contact_sheet
 
 # The suite, then the whole suite again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (the asan preset's folder, build-asan/).
+# UndefinedBehaviorSanitizer (the asan preset's folder, build-asan/), then the
+# show's frames drawn through our GL layer over OpenGL ES 2 (build-gles/).
 test: suite
 	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) --no-print-directory test-gles
 
 test-asan:
 	@$(MAKE) --no-print-directory suite PRESET=asan
+
+test-gles:
+	@$(MAKE) --no-print-directory suite PRESET=gles
 
 # The suite shares one virtual X server that never resets between clients;
 # the end-to-end cases, which type into windows, each start a server of their own.
@@ -99,6 +104,12 @@ suite: build
 bench: data
 	@for b in $(call shq,$(BUILD))/bin/bench_*; do [ -x "$$b" ] && xvfb-run -a -s "-screen 0 1024x768x24" "$$b"; done; true
 	cd $(call shq,$(BUILD)/run) && ../bin/capture --bench --size 640x480
+
+# The scenes' frame times through Mesa's GL 1.1 and through our GL layer over
+# OpenGL ES 2 (build-gles/), side by side at 640x480 and 1280x720.
+bench-gles: data
+	@$(MAKE) --no-print-directory build PRESET=gles
+	./bench/gl_paths.sh $(call shq,$(BUILD)) $(call shq,$(call preset_dir,gles)) 640x480 1280x720
 
 # Every libFuzzer target for SECONDS each, FUZZ_JOBS at a time (clang build in build-fuzz/).
 SECONDS ?= 60

@@ -2,11 +2,11 @@
 // page's events, in the browser.
 //
 // GL: a WebGL 1 context with no alpha (the page would show through blended
-// pixels) and a depth buffer, drawn into through our fixed-function layer
-// (fixedgl). WebGL 1 has no framebuffer blit, so the layer offers no
-// framebuffer entry points and the core draws into the canvas's own buffer;
-// the context keeps that buffer across presents (preserveDrawingBuffer), the
-// copy semantics the show relies on.
+// pixels) and a depth buffer; the show draws into it through our
+// fixed-function layer, which the core starts in it. WebGL 1 has no
+// framebuffer blit, so the port hands out no entry points of its own and the
+// core draws into the canvas's own buffer; the context keeps that buffer
+// across presents (preserveDrawingBuffer), the copy semantics the show relies on.
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -15,7 +15,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "fixedgl/fixedgl.h"
 #include "platform/core/window_core.h"
 #include "platform/port.h"
 #include "platform/web/web_page.h"
@@ -198,7 +197,7 @@ GlContext createGlContext(NativeWindow& native, const PixelFormat& format)
         web_no_webgl();
         return nullptr;
     }
-    if (emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS || !fixedgl::contextCreated()) {
+    if (emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
         emscripten_webgl_destroy_context(context);
         return nullptr;
     }
@@ -215,10 +214,8 @@ void deleteGlContext(NativeWindow& native)
 {
     if (native.context <= 0)
         return;
-    if (emscripten_webgl_get_current_context() == native.context) {
-        fixedgl::contextDestroyed();
+    if (emscripten_webgl_get_current_context() == native.context)
         emscripten_webgl_make_context_current(0);
-    }
     emscripten_webgl_destroy_context(native.context);
     native.context = 0;
 }
@@ -264,6 +261,8 @@ void focusWindow(NativeWindow&) { web_focus_canvas(); }
 
 void hideCursor() { web_hide_cursor(); }
 
-GlProc glProcAddress(const char* name) { return fixedgl::procAddress(name); }
+// Every entry point the show fetches is the layer's (the core asks it first);
+// WebGL's own calls would bypass the layer's state.
+GlProc glProcAddress(const char*) { return nullptr; }
 
 } // namespace platform::port
