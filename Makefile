@@ -21,7 +21,7 @@ endif
 # fonts-dejavu-core: the pictures' lettering; fonts-dejavu-extra: the setup
 # dialog's condensed face).
 DEPS = cmake g++ pkg-config make \
-       libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libegl-dev libturbojpeg0-dev \
+       libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libegl-dev libgles-dev libturbojpeg0-dev \
        libmpg123-dev libopenmpt-dev libimgui-dev libstb-dev fonts-dejavu-core fonts-dejavu-extra \
        libmp3lame-dev libfreetype-dev \
        libgtest-dev xvfb xauth xdotool x11-utils libx11-dev xfonts-base unar \
