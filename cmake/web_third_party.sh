@@ -4,7 +4,7 @@
 # (JPEG), the same versions the Linux build links, with Debian's patches, so
 # the browser decodes to the same samples and pixels.
 #
-#   third_party.sh CACHE_DIR
+#   web_third_party.sh CACHE_DIR
 #
 # CACHE_DIR/prefix gets include/ and lib/ (libmpg123.a, libturbojpeg.a). Once
 # both are there nothing is fetched or built again, so the browser build then
@@ -14,7 +14,7 @@
 set -eu
 
 if [ $# -ne 1 ] || [ "$1" = --help ]; then
-  echo "usage: third_party.sh CACHE_DIR"
+  echo "usage: web_third_party.sh CACHE_DIR"
   [ $# -eq 1 ] && exit 0 || exit 2
 fi
 mkdir -p "$1"
