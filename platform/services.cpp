@@ -4,6 +4,9 @@
 #include "platform/core/window_core.h"
 #include "platform/platform.h"
 #include "platform/port.h"
+#ifdef SHOW_GL_LAYER
+#include "fixedgl/fixedgl.h"
+#endif
 
 namespace platform {
 
@@ -71,7 +74,14 @@ void useDialogHost(DialogHost* host) { dialogHostInUse = host; }
 
 GlProc glProcAddress(const char* name)
 {
-    return glProcLookupInUse ? glProcLookupInUse(name) : port::glProcAddress(name);
+    if (glProcLookupInUse)
+        return glProcLookupInUse(name);
+#ifdef SHOW_GL_LAYER
+    // The layer answers for the names it implements; the driver for the rest.
+    if (const GlProc proc = fixedgl::procAddress(name))
+        return proc;
+#endif
+    return port::glProcAddress(name);
 }
 void useGlProcLookup(GlProcLookup lookup) { glProcLookupInUse = lookup; }
 

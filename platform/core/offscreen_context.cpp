@@ -25,7 +25,7 @@ bool OffscreenContext::open(int width, int height)
     const PixelFormat format;
     auto* impl = new OffscreenContextImpl;
     impl->native = port::createHiddenWindow(width, height);
-    if (!impl->native || !port::createGlContext(*impl->native, format) ||
+    if (!impl->native || !core::createGlContext(*impl->native, format) ||
         !impl->framebuffer.create(width, height, format, port::glProcAddress)) {
         std::fprintf(stderr, "offscreen GL: no context or framebuffer\n");
         if (impl->native) {

@@ -13,6 +13,9 @@
 #include <string>
 
 #include "platform/port.h"
+#ifdef SHOW_GL_LAYER
+#include "fixedgl/fixedgl.h"
+#endif
 
 namespace platform::core {
 
@@ -85,7 +88,7 @@ public:
     {
         if (!w || !w->native)
             return nullptr;
-        GlContext context = port::createGlContext(*w->native, format);
+        GlContext context = core::createGlContext(*w->native, format);
         if (!context)
             return nullptr;
         if (!w->framebuffer.create(w->width, w->height, format, port::glProcAddress))
@@ -192,10 +195,26 @@ CoreWindowSystem coreWindowSystem;
 
 WindowSystem& systemWindowSystem() { return coreWindowSystem; }
 
+GlContext createGlContext(NativeWindow& native, const PixelFormat& format)
+{
+    GlContext context = port::createGlContext(native, format);
+#ifdef SHOW_GL_LAYER
+    if (context && !fixedgl::contextCreated()) {
+        port::deleteGlContext(native);
+        return nullptr;
+    }
+#endif
+    return context;
+}
+
 void deleteGlContext(NativeWindow& native, GlFramebuffer& framebuffer)
 {
-    if (port::glContextIsCurrent(native))
+    if (port::glContextIsCurrent(native)) {
         framebuffer.destroy();
+#ifdef SHOW_GL_LAYER
+        fixedgl::contextDestroyed();
+#endif
+    }
     port::deleteGlContext(native);
 }
 

@@ -50,9 +50,14 @@ void postMessage(const Message& message);
 // The show's window; nullptr when there is none.
 WindowObject* showWindow();
 
-// Deletes the native window's GL context; the framebuffer's objects go first
-// when that context is current.
+// Deletes the native window's GL context; the framebuffer's objects (and the
+// GL layer's, when it is built in) go first when that context is current.
 void deleteGlContext(NativeWindow& native, GlFramebuffer& framebuffer);
+
+// The port's GL context for the native window, made current; with the GL
+// layer built in, the layer starts its GL 1.1 state in it. nullptr when either
+// fails (the reason goes to stderr).
+GlContext createGlContext(NativeWindow& native, const PixelFormat& format);
 
 // At the end of the process, a window the show did not take down (its failure
 // paths end without teardown): the GL context is released and deleted and the

@@ -232,6 +232,11 @@ int runDialog(const DialogTemplate& t, DialogProc proc)
         return -1;
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    // Desktop GL for ImGui's GL 2 renderer, whatever the show's windows asked
+    // for before (SDL's own defaults).
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_Window* window = SDL_CreateWindow(t.caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           dialogUnitsToPixelsX(t.width), dialogUnitsToPixelsY(t.height),
                                           SDL_WINDOW_OPENGL);

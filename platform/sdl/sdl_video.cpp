@@ -61,6 +61,12 @@ void setContextAttributes(const PixelFormat& format)
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, format.alphaBits);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, format.depthBits);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, format.doubleBuffer ? 1 : 0);
+#ifdef SHOW_GL_LAYER
+    // The show draws through our GL layer, which speaks OpenGL ES 2.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#endif
 }
 
 // The mode switchMode chose, which the next fullscreen window takes.
