@@ -9,7 +9,7 @@ JOBS   ?= $(shell nproc)
 
 # Each configure preset's build folder, its binaryDir in CMakePresets.json; the
 # preset alone decides where a build goes, and `configure` checks that it went there.
-PRESET_DIRS = default:build ci:build asan:build-asan fuzz:build-fuzz gles:build-gles win32:build-win32
+PRESET_DIRS = default:build ci:build asan:build-asan fuzz:build-fuzz gles:build-gles win32:build-win32 web:build-web
 preset_dir = $(patsubst $(1):%,%,$(filter $(1):%,$(PRESET_DIRS)))
 BUILD = $(call preset_dir,$(PRESET))
 ifeq ($(BUILD),)
@@ -34,7 +34,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 shq = '$(subst ','\'',$(1))'
 
 .PHONY: deps configure build data run video docs test test-asan test-gles suite bench bench-gles fuzz windows windows-deps test-windows \
-        install uninstall deb deb-deps test-deb clean
+        install uninstall deb deb-deps test-deb web web-deps serve-web test-web clean
 
 deps:
 	@missing=$$(for p in $(DEPS) $(EXTRA_DEPS); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -143,6 +143,36 @@ windows: windows-deps
 test-windows: windows
 	cd $(call shq,$(call preset_dir,win32)) && $(call shq,$(CURDIR)/tests/support/own_display.sh) $(call shq,$(CURDIR)/tests/support/wine_session.sh) \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The show in a web browser: WebAssembly and WebGL from a static folder,
+# build-web/site/ (index.html, the script, the wasm and the data), built with
+# Debian's emscripten. Its tests drive headless Chromium with selenium.
+WEB_DEPS = emscripten chromium chromium-driver python3-selenium
+
+web-deps:
+	@$(MAKE) --no-print-directory deps EXTRA_DEPS="$(WEB_DEPS)"
+
+# emcc's optimiser needs Debian's node modules, and node (not Debian's here)
+# must leave fetch to emscripten's own code.
+WEB_ENV = NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
+WEB_SITE = $(call preset_dir,web)/site
+# Debian's python, which has selenium (python3 on PATH may be another).
+WEB_PYTHON = /usr/bin/python3
+
+web: web-deps
+	@$(MAKE) --no-print-directory configure
+	cmake --build --preset $(call shq,$(PRESET)) -j $(JOBS) --target show_data
+	$(WEB_ENV) cmake --preset web -DSHOW_LINUX_BUILD=$(call shq,$(CURDIR)/$(BUILD))
+	$(WEB_ENV) cmake --build --preset web -j $(JOBS)
+
+serve-web: web
+	@echo "The show plays at http://127.0.0.1:8000/ (Ctrl-C stops the server)"
+	cd $(call shq,$(WEB_SITE)) && $(WEB_PYTHON) -m http.server 8000 --bind 127.0.0.1
+
+# The page in headless Chromium: setup form, show, frames against docs/frames,
+# sound, Escape, and the messages for missing or damaged data.
+test-web: web
+	$(WEB_PYTHON) tests/web/web_test.py --site $(call shq,$(WEB_SITE)) --frames docs/frames
 
 # Installing from the build: the show with its data and launcher, its menu entry,
 # icons, metainfo and manual pages, and the tools megadata, capture and inspect.

@@ -1,6 +1,9 @@
 #include "archive/crc32.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#define CRC32_FOLDING 1 // carry-less multiplication: x86 only; elsewhere (WebAssembly) the tables do it all
 #include <immintrin.h>
+#endif
 
 namespace {
 
@@ -22,6 +25,7 @@ constexpr std::array<std::array<uint32_t, 256>, kSliceCount> makeSlices()
 
 constexpr std::array<std::array<uint32_t, 256>, kSliceCount> kSlices = makeSlices();
 
+#if CRC32_FOLDING
 // Carry-less multiplication folds 64 bytes a step (four 128-bit lanes), then
 // one lane, then reduces to 32 bits (Barrett). The constants are powers of x
 // modulo the bit-reflected polynomial: x^(4*128+32), x^(4*128-32) for the
@@ -74,6 +78,10 @@ constexpr std::array<std::array<uint32_t, 256>, kSliceCount> kSlices = makeSlice
 }
 
 const bool kHaveFolding = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+#else
+constexpr bool kHaveFolding = false;
+uint32_t crc32Folded(uint32_t crc, const uint8_t*, size_t) { return crc; }
+#endif
 
 } // namespace
 

@@ -1,6 +1,5 @@
 #include "platform/mp3_stream.h"
 
-#include <SDL.h>
 #include <mpg123.h>
 
 #include <sys/types.h>
@@ -9,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/mpg123/rate_converter.h"
 #include "platform/sound.h"
 
 namespace platform {
@@ -40,7 +40,7 @@ struct Mp3StreamImpl {
     int mixRate = 0;
     bool loop = false;
     long decodedRate = 0;
-    SDL_AudioStream* converter = nullptr; // only when the file's rate is not the mixer's
+    std::unique_ptr<RateConverter> converter; // only when the file's rate is not the mixer's
     uint64_t framesThisPass = 0;          // decoded since the last start from the beginning
     uint64_t deliveredThisPass = 0;       // handed to the caller since then
     int barrenPasses = 0;                 // passes in a row that handed the caller nothing
@@ -50,8 +50,6 @@ struct Mp3StreamImpl {
 
     ~Mp3StreamImpl()
     {
-        if (converter)
-            SDL_FreeAudioStream(converter);
         if (decoder)
             mpg123_delete(decoder);
     }
@@ -108,12 +106,9 @@ bool Mp3StreamImpl::updateFormat()
     if (rate == decodedRate && (converter != nullptr) == (rate != mixRate))
         return true;
     decodedRate = rate;
-    if (converter) {
-        SDL_FreeAudioStream(converter);
-        converter = nullptr;
-    }
+    converter.reset();
     if (rate != mixRate) {
-        converter = SDL_NewAudioStream(AUDIO_S16SYS, 2, static_cast<int>(rate), AUDIO_S16SYS, 2, mixRate);
+        converter = RateConverter::make(static_cast<int>(rate), mixRate);
         if (!converter)
             return false;
     }
@@ -133,7 +128,7 @@ void Mp3StreamImpl::endPass()
     }
     ended = true;
     if (converter)
-        SDL_AudioStreamFlush(converter); // what it still holds is played out
+        converter->flush(); // what it still holds is played out
 }
 
 std::unique_ptr<Mp3Stream> Mp3Stream::open(std::shared_ptr<const uint8_t[]> bytes, size_t size, int mixRate,
@@ -194,12 +189,9 @@ size_t Mp3Stream::read(int16_t* out, size_t frames)
     s.passesThisRead = 0;
     while (filled < frames) {
         if (s.converter) {
-            const int got = SDL_AudioStreamGet(s.converter, out + 2 * filled,
-                                               static_cast<int>((frames - filled) * kBytesPerFrame));
-            if (got > 0) {
-                filled += static_cast<size_t>(got) / kBytesPerFrame;
-                s.deliveredThisPass += static_cast<size_t>(got) / kBytesPerFrame;
-            }
+            const size_t got = s.converter->get(out + 2 * filled, frames - filled);
+            filled += got;
+            s.deliveredThisPass += got;
             if (filled == frames)
                 break;
         }
@@ -210,7 +202,7 @@ size_t Mp3Stream::read(int16_t* out, size_t frames)
         int result;
         if (s.converter) {
             result = mpg123_read(s.decoder, s.decodeBuffer, sizeof s.decodeBuffer, &done);
-            if (done > 0 && SDL_AudioStreamPut(s.converter, s.decodeBuffer, static_cast<int>(done)) != 0)
+            if (done > 0 && !s.converter->put(s.decodeBuffer, done / kBytesPerFrame))
                 result = MPG123_ERR;
         } else {
             result = mpg123_read(s.decoder, out + 2 * filled, (frames - filled) * kBytesPerFrame, &done);
@@ -235,7 +227,7 @@ void Mp3Stream::rewind()
 {
     Mp3StreamImpl& s = *impl_;
     if (s.converter)
-        SDL_AudioStreamClear(s.converter);
+        s.converter->clear();
     s.ended = mpg123_seek(s.decoder, 0, SEEK_SET) < 0;
     s.framesThisPass = 0;
     s.deliveredThisPass = 0;
