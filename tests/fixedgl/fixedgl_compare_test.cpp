@@ -14,16 +14,17 @@
 #include "tests/fixedgl/gl_cases.h"
 #include "tests/fixedgl/surfaceless_target.h"
 
-#if GLCOMPARE_HAS_LAYER
 #include "fixedgl/fixedgl.h"
-#endif
 
 namespace glcompare {
 namespace {
 
-// Big enough for a lit sphere's highlight and a sphere map's rings to span
-// many pixels, small enough that a case takes milliseconds on llvmpipe.
-constexpr int kSize = 96;
+// 4:3 as the show's modes are, so that the cameras' aspect and the screen
+// quads' integer aspect both show; big enough for a lit sphere's highlight
+// and a sphere map's rings to span many pixels, small enough that a case
+// takes milliseconds on llvmpipe.
+constexpr int kWidth = 128;
+constexpr int kHeight = 96;
 
 // Mesa's fixed function and the layer's shaders may round differently in the
 // last bits (fog and lighting per vertex or per fragment, texture coordinate
@@ -31,7 +32,7 @@ constexpr int kSize = 96;
 // llvmpipe over every case: no channel differs by more than 1, but for 4
 // pixels on an alpha-test edge, where a filtered alpha sits on the reference
 // value and the pixel is kept on one side and dropped on the other. Allowed:
-// 2 in a channel, and 0.2% of the pixels (18 of 9216) past that. A scissor box one row short (1.5% of the
+// 2 in a channel, and 0.2% of the pixels (24 of 12288) past that. A scissor box one row short (1.5% of the
 // pixels), fog ending 5% later (17%), a light 0.2 units off (2.7%) or an
 // alpha reference of 0.55 for 0.5 (0.4%) fail.
 constexpr FrameTolerance kTolerance{2, 0.002};
@@ -47,12 +48,13 @@ struct PathRun {
 bool runOnReference(const Case& c, PathRun& run)
 {
     SurfacelessTarget target;
-    if (!target.open(ContextApi::DesktopGl, kSize, kSize)) {
+    if (!target.open(ContextApi::DesktopGl, kWidth, kHeight)) {
         ADD_FAILURE() << "reference context: " << target.error();
         return false;
     }
     CaseEnv env;
-    env.width = env.height = kSize;
+    env.width = kWidth;
+    env.height = kHeight;
     env.procAddress = eglProcAddress;
     c.draw(env);
     run.rgb = target.readRgb();
@@ -65,17 +67,11 @@ bool runOnLayer(const Case& c, PathRun& run)
 {
     SurfacelessTarget target;
     CaseEnv env;
-    env.width = env.height = kSize;
-#if GLCOMPARE_HAS_LAYER
+    env.width = kWidth;
+    env.height = kHeight;
     ContextHooks hooks{[] { return fixedgl::contextCreated(); }, [] { fixedgl::contextDestroyed(); }};
-    const bool opened = target.open(ContextApi::Gles2, kSize, kSize, hooks);
     env.procAddress = fixedgl::procAddress;
-#else
-    // Until the layer builds: the reference on both sides, so the harness itself can be run.
-    const bool opened = target.open(ContextApi::DesktopGl, kSize, kSize);
-    env.procAddress = eglProcAddress;
-#endif
-    if (!opened) {
+    if (!target.open(ContextApi::Gles2, kWidth, kHeight, hooks)) {
         ADD_FAILURE() << "layer context: " << target.error();
         return false;
     }
@@ -139,10 +135,10 @@ TEST_P(LayerAgainstMesa, DrawsTheSamePixelsAndLeavesTheSameState)
     size_t lit = 0;
     for (size_t p = 0; p < reference.rgb.size(); p += 3)
         lit += (reference.rgb[p] | reference.rgb[p + 1] | reference.rgb[p + 2]) != 0;
-    EXPECT_GT(lit, size_t(kSize * kSize / 20)) << "the reference frame is nearly black: the case shows nothing";
+    EXPECT_GT(lit, size_t(kWidth * kHeight / 20)) << "the reference frame is nearly black: the case shows nothing";
 
     const ::testing::AssertionResult agree =
-        framesAgree(reference.rgb, ours.rgb, kSize, kSize, kTolerance, GLCOMPARE_OUTPUT_DIR, referenceCase.name);
+        framesAgree(reference.rgb, ours.rgb, kWidth, kHeight, kTolerance, GLCOMPARE_OUTPUT_DIR, referenceCase.name);
     EXPECT_TRUE(agree);
     RecordProperty("frame", agree.message());
     RecordProperty("contexts", "reference GL " + reference.version + ", layer on " + ours.version);

@@ -1,15 +1,21 @@
-// Compiled twice (see gl_cases.h): GLCOMPARE_PATH names the copy. Every GL
-// and GLU call here is one the show makes, in the show's order and with its
-// arguments: the texture uploads of ImageTexture, the screen-space quads of
-// Texture, Camera's begin and end, the passes of Mesh::draw, the display
-// lists of the beam and twist scenes, the scissor bands of the twist.
+// Compiled twice (see gl_cases.h): GLCOMPARE_PATH names the copy. The helpers
+// repeat the show's own sequences of GL and GLU calls, in its order and with
+// its arguments: the texture uploads of ImageTexture, the screen-space quads
+// of Texture, Camera's begin and end, the passes of Mesh::draw; the cases put
+// them together as the scenes do (the beam's and twist's display lists, the
+// twist's scissor bands, the flares and credits). They are copies, not the
+// show's classes, because each copy must be compiled against its own GL.
+// glIsEnabled and glGetError in noteState are the test's own queries.
 
 #include "tests/fixedgl/gl_cases.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,21 +46,30 @@ GLuint uploadTexture(const std::vector<uint8_t>& pixels, int width, int height, 
     return name;
 }
 
+// A side x side picture from texel(x, y) -> {r, g, b, a}, uploaded as GL_RGB
+// (alpha dropped) or GL_RGBA.
+template <typename Texel> GLuint proceduralTexture(int side, GLenum format, Texel texel)
+{
+    const size_t channels = format == GL_RGBA ? 4 : 3;
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const std::array<uint8_t, 4> rgba = texel(x, y);
+            pixels.insert(pixels.end(), rgba.begin(), rgba.begin() + static_cast<std::ptrdiff_t>(channels));
+        }
+    return uploadTexture(pixels, side, side, format);
+}
+
 // 16 x 16 RGB, 4 x 4 cells of two colours, with a ramp across so that the
 // filtering and the coordinates' direction both show.
 GLuint checkerTexture(uint8_t r0, uint8_t g0, uint8_t b0, uint8_t r1, uint8_t g1, uint8_t b1)
 {
-    constexpr int kSide = 16;
-    std::vector<uint8_t> pixels;
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const bool odd = ((x / 4) + (y / 4)) % 2 != 0;
-            const int ramp = x * 4;
-            pixels.push_back(static_cast<uint8_t>((odd ? r1 : r0) * (255 - ramp) / 255));
-            pixels.push_back(odd ? g1 : g0);
-            pixels.push_back(odd ? b1 : b0);
-        }
-    return uploadTexture(pixels, kSide, kSide, GL_RGB);
+    return proceduralTexture(16, GL_RGB, [=](int x, int y) {
+        const bool odd = ((x / 4) + (y / 4)) % 2 != 0;
+        const int ramp = x * 4;
+        return std::array<uint8_t, 4>{static_cast<uint8_t>((odd ? r1 : r0) * (255 - ramp) / 255), odd ? g1 : g0,
+                                      odd ? b1 : b0, 255};
+    });
 }
 
 // 32 x 32 RGBA: colour gradients; alpha 0 in holes (8 x 8 cells, every
@@ -63,17 +78,11 @@ GLuint checkerTexture(uint8_t r0, uint8_t g0, uint8_t b0, uint8_t r1, uint8_t g1
 // alpha is multiplied by.
 GLuint holesTexture()
 {
-    constexpr int kSide = 32;
-    std::vector<uint8_t> pixels;
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const bool hole = ((x / 8) + (y / 8)) % 2 != 0;
-            pixels.push_back(static_cast<uint8_t>(x * 8));
-            pixels.push_back(static_cast<uint8_t>(255 - y * 8));
-            pixels.push_back(160);
-            pixels.push_back(hole ? 0 : static_cast<uint8_t>(4 + x * 8));
-        }
-    return uploadTexture(pixels, kSide, kSide, GL_RGBA);
+    return proceduralTexture(32, GL_RGBA, [](int x, int y) {
+        const bool hole = ((x / 8) + (y / 8)) % 2 != 0;
+        return std::array<uint8_t, 4>{static_cast<uint8_t>(x * 8), static_cast<uint8_t>(255 - y * 8), 160,
+                                      hole ? uint8_t(0) : static_cast<uint8_t>(4 + x * 8)};
+    });
 }
 
 // 32 x 32 RGB: a bright disc fading to a coloured rim, the kind of picture
@@ -81,17 +90,13 @@ GLuint holesTexture()
 GLuint environmentTexture()
 {
     constexpr int kSide = 32;
-    std::vector<uint8_t> pixels;
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const double dx = (x + 0.5) / kSide - 0.5;
-            const double dy = (y + 0.5) / kSide - 0.5;
-            const double d = std::min(1.0, std::sqrt(dx * dx + dy * dy) * 2);
-            pixels.push_back(static_cast<uint8_t>(255 * (1 - d * 0.6)));
-            pixels.push_back(static_cast<uint8_t>(255 * (1 - d)));
-            pixels.push_back(static_cast<uint8_t>(80 + 175 * d));
-        }
-    return uploadTexture(pixels, kSide, kSide, GL_RGB);
+    return proceduralTexture(kSide, GL_RGB, [](int x, int y) {
+        const double dx = (x + 0.5) / kSide - 0.5;
+        const double dy = (y + 0.5) / kSide - 0.5;
+        const double d = std::min(1.0, std::sqrt(dx * dx + dy * dy) * 2);
+        return std::array<uint8_t, 4>{static_cast<uint8_t>(255 * (1 - d * 0.6)), static_cast<uint8_t>(255 * (1 - d)),
+                                      static_cast<uint8_t>(80 + 175 * d), 255};
+    });
 }
 
 // ---- screen space, as Texture draws it -------------------------------------
@@ -569,9 +574,9 @@ void sphereMapMesh(CaseEnv& env)
     endCamera(camera);
 }
 
-// The two-unit pass of the hair vortex: the base texture on unit 0 from the
-// coordinate array, nearest filtered, times the environment on unit 1 from
-// sphere-map coordinates.
+// The two-unit pass of the hair vortex and the torus: the base texture on
+// unit 0 from the coordinate array, nearest filtered, times the environment
+// on unit 1 from sphere-map coordinates.
 void twoTextureUnits(CaseEnv& env)
 {
     startShow();
@@ -580,8 +585,13 @@ void twoTextureUnits(CaseEnv& env)
     sphere.texture = checkerTexture(255, 255, 255, 255, 120, 30);
     sphere.envTexture = environmentTexture();
     sphere.rotation[1] = 35;
+    // White fog over both units, as the torus stream has it.
     CameraSetup camera;
     camera.eye[2] = 5.5f;
+    camera.fog = true;
+    camera.fogEnd = 9;
+    for (float& c : camera.fogColor)
+        c = 1;
     beginCamera(camera, env);
     drawMesh(sphere, env);
     endCamera(camera);
@@ -924,6 +934,17 @@ void textureWithoutImage(CaseEnv& env)
     glColor4f(1, 1, 1, 1);
     drawQuadAt(missing, env, 1.5f, 1.5f, -3);
 }
+
+// Pictures whose rows are not a multiple of four bytes long: a 2 x 2 RGB
+// texture (6-byte rows) needs the unpack alignment of 1 the uploads set.
+void oddRowLengthTexture(CaseEnv& env)
+{
+    startShow();
+    const GLuint four = proceduralTexture(2, GL_RGB, [](int x, int y) {
+        return std::array<uint8_t, 4>{uint8_t(x ? 255 : 20), uint8_t(y ? 230 : 40), uint8_t(x == y ? 200 : 60), 255};
+    });
+    drawScreenQuad(four, env, 0);
+}
 } // namespace
 
 std::span<const Case> cases()
@@ -945,6 +966,7 @@ std::span<const Case> cases()
         {"two_unit_pass_left_behind", thenNoteState<twoUnitPassLeftBehind>},
         {"flash_then_clear", thenNoteState<flashThenClear>},
         {"texture_without_image", thenNoteState<textureWithoutImage>},
+        {"odd_row_length_texture", thenNoteState<oddRowLengthTexture>},
     };
     return table;
 }
