@@ -20,8 +20,8 @@ bool live = false;
 
 bool contextCreated()
 {
-    if (live)
-        context.destroy();
+    // A context made without the last one's contextDestroyed(): that one's objects went with it,
+    // and the layer's records of them go now, without GLES calls into the new context.
     live = context.create();
     if (!live)
         std::fprintf(stderr, "fixedgl: the GLES 2 context cannot run the layer's shaders\n");

@@ -83,18 +83,7 @@ void main()
 #endif
     v_texCoord0 = a_texCoord0;
     v_texCoord1 = a_texCoord1;
-#if UNIT0_SPHERE_S
-    v_texCoord0.s = sphere.s;
-#endif
-#if UNIT0_SPHERE_T
-    v_texCoord0.t = sphere.t;
-#endif
-#if UNIT1_SPHERE_S
-    v_texCoord1.s = sphere.s;
-#endif
-#if UNIT1_SPHERE_T
-    v_texCoord1.t = sphere.t;
-#endif
+    SPHERE_COORDINATES
 #if FOG
     v_fogCoord = abs(eye.z);
 #endif
@@ -154,10 +143,6 @@ std::string defines(const ProgramKey& key)
     const bool sphere = (u0.enabled && (u0.sphereS || u0.sphereT)) || (u1.enabled && (u1.sphereS || u1.sphereT));
     std::string d = "#version 100\n";
     auto def = [&](const char* name, int value) { d += "#define " + std::string(name) + " " + std::to_string(value) + "\n"; };
-    def("UNIT0_SPHERE_S", u0.enabled && u0.sphereS);
-    def("UNIT0_SPHERE_T", u0.enabled && u0.sphereT);
-    def("UNIT1_SPHERE_S", u1.enabled && u1.sphereS);
-    def("UNIT1_SPHERE_T", u1.enabled && u1.sphereT);
     def("SPHERE_MAP", sphere);
     def("LIGHTING", key.lighting);
     def("LIGHT0", key.lighting && key.light0);
@@ -183,6 +168,17 @@ std::string defines(const ProgramKey& key)
             units += "color = color * " + texel + "; ";
     }
     d += "#define TEXTURE_UNITS " + units + "\n";
+    // The coordinates sphere-map texgen replaces, per enabled unit.
+    std::string sphereCoordinates;
+    for (int n = 0; n < 2; ++n) {
+        const auto& u = key.unit[n];
+        const std::string coordinates = "v_texCoord" + std::to_string(n);
+        if (u.enabled && u.sphereS)
+            sphereCoordinates += coordinates + ".s = sphere.s; ";
+        if (u.enabled && u.sphereT)
+            sphereCoordinates += coordinates + ".t = sphere.t; ";
+    }
+    d += "#define SPHERE_COORDINATES " + sphereCoordinates + "\n";
     return d;
 }
 
