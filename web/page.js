@@ -91,6 +91,7 @@ var Module = (function () {
     boxes: [],          // every box shown: {caption, text}
     grabs: {},          // show time -> PNG data URL (grab=)
     frames: [],         // [show clock ms, performance.now()] of each presented frame
+    loading: [],        // on a fixed step: the mean brightness (0-255) of each loading-screen present
     okAt: null,         // performance.now() when the setup dialog closed with OK
     firstShowFrameAt: null,
     ended: false,
@@ -133,11 +134,8 @@ var Module = (function () {
           var input = element('input', '', e);
           input.type = 'checkbox';
           element('span', '', e);
-          input.addEventListener('click', function (event) {
-            // The dialog model ticks the box; the page shows what it says.
-            event.preventDefault();
-            dialogAction(1, index, 0);
-          });
+          // The box ticks itself as the dialog model does; the next update shows the model's state.
+          input.addEventListener('click', function () { dialogAction(1, index, 0); });
         } else if (c.kind === 'list') {
           e = element('div', 'control list', f.client);
         } else if (c.kind === 'group') {
@@ -228,6 +226,13 @@ var Module = (function () {
       showRunning = false;
     },
 
+    programEnded: function () {
+      if (page.ended) return;
+      page.ended = true;
+      showRunning = false;
+      say('The show has ended.');
+    },
+
     noWebGL: function () {
       say('no WebGL: this browser cannot draw the show');
     },
@@ -238,12 +243,28 @@ var Module = (function () {
 
     framePresented: function (clockMs, showFrame) {
       var now = performance.now();
-      if (!showFrame) return;
+      if (!showFrame) {
+        // On a fixed step, the presents before the show's first frame: the loading screen.
+        page.loading.push(brightness());
+        return;
+      }
       if (page.firstShowFrameAt === null) page.firstShowFrameAt = now;
       page.frames.push([clockMs, now]);
       if (grabTimes.has(clockMs)) page.grabs[clockMs] = canvas.toDataURL('image/png');
     },
   };
+
+  // The canvas's mean brightness, read through a small 2D copy.
+  function brightness() {
+    var copy = document.createElement('canvas');
+    copy.width = 64;
+    copy.height = 48;
+    var g = copy.getContext('2d');
+    g.drawImage(canvas, 0, 0, copy.width, copy.height);
+    var data = g.getImageData(0, 0, copy.width, copy.height).data, sum = 0;
+    for (var i = 0; i < data.length; i += 4) sum += data[i] + data[i + 1] + data[i + 2];
+    return sum / (data.length / 4 * 3);
+  }
 
   var grabTimes = new Set((params.get('grab') || '').split(',').filter(Boolean).map(Number));
 
@@ -281,11 +302,7 @@ var Module = (function () {
     preRun: [fetchData],
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
-    onExit: function () {
-      page.ended = true;
-      showRunning = false;
-      say('The show has ended.');
-    },
+
     onAbort: function (what) {
       page.ended = true;
       say('The show stopped: ' + what);

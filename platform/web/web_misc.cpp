@@ -14,6 +14,8 @@ EM_JS(int, web_fixed_step_fps, (), { return Module.showPage ? Module.showPage.fi
 EM_JS(void, web_frame_presented, (double clockMs, int showFrame),
       { if (Module.showPage) Module.showPage.framePresented(clockMs, !!showFrame); });
 
+EM_JS(void, web_program_ended, (), { if (Module.showPage) Module.showPage.programEnded(); });
+
 EM_ASYNC_JS(void, web_wait_for_frame, (), { await new Promise(function(resume) { requestAnimationFrame(function() { resume(); }); }); });
 
 EM_ASYNC_JS(void, web_wait_for_tasks, (), { await new Promise(function(resume) { setTimeout(resume, 0); }); });
@@ -58,7 +60,7 @@ void framePresented()
             ++fixedClock.frames;
         fixedClock.read = false;
     } else {
-        web_frame_presented(port::tickCount(), 0);
+        web_frame_presented(port::tickCount(), 1);
     }
 }
 
@@ -70,10 +72,13 @@ void waitForTasks() { web_wait_for_tasks(); }
 
 namespace platform::port {
 
-// The page is the system: it is there from the start and nothing of it is closed.
+// The page is the system: it is there from the start.
 bool systemStarted() { return true; }
 
-void closeSystem() {}
+// The program's last step (main's own shutdown): the page says the show has
+// ended. Its main returns into nothing once it has waited for the browser,
+// so the page hears of the end here rather than from the runtime.
+void closeSystem() { web_program_ended(); }
 
 uint32_t tickCount()
 {

@@ -24,7 +24,8 @@ void waitForTasks();
 int fixedStepFps();
 
 // The clock's part in a present: tells the page the frame is complete at the
-// clock's reading, and moves a fixed-step clock on (see web_misc.cpp).
+// clock's reading (on a fixed step, only the show's own frames: those that
+// read the clock), and moves a fixed-step clock on (see web_misc.cpp).
 void framePresented();
 
 } // namespace platform::web
