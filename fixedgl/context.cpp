@@ -60,6 +60,8 @@ bool Context::create()
     std::copy(box, box + 4, viewportBox);
     glGetIntegerv(GL_SCISSOR_BOX, box);
     std::copy(box, box + 4, scissorBox);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     // GLES starts where GL 1.1 does for everything it shares but the unpack alignment
     // (both 4) and the attribute constants: GL 1.1's current colour is white.
     for (GLuint a = 0; a < kAttributes; ++a)
@@ -70,7 +72,7 @@ bool Context::create()
 void Context::destroy()
 {
     for (auto& entry : lists)
-        entry.second->release();
+        releaseList(*entry.second);
     lists.clear();
     shaders.clear();
     glDeleteBuffers(1, &streamVertices);
@@ -256,8 +258,10 @@ void Context::viewport(GLint x, GLint y, GLsizei w, GLsizei h)
         return;
     }
     glViewport(x, y, w, h);
-    // The box as the driver keeps it (clamped to its largest viewport).
-    glGetIntegerv(GL_VIEWPORT, viewportBox);
+    // The box as the driver keeps it, clamped to its largest viewport; no query, which would
+    // stall a browser's GL.
+    viewportBox[0] = x, viewportBox[1] = y;
+    viewportBox[2] = std::min(w, maxViewport[0]), viewportBox[3] = std::min(h, maxViewport[1]);
 }
 
 void Context::clearColor(float r, float g, float b, float a)
@@ -860,7 +864,8 @@ void Context::texImage2D(GLenum target, GLint level, GLint internalFormat, GLsiz
         internal = GL_RGB;
     if (internal == kFour)
         internal = GL_RGBA;
-    if (internal != GL_RGB && internal != GL_RGBA) {
+    // GLES keeps the pixels' format as the texture's: the show always passes the two equal.
+    if (internal != format) {
         unsupported("glTexImage2D", internal);
         return;
     }
@@ -868,37 +873,12 @@ void Context::texImage2D(GLenum target, GLint level, GLint internalFormat, GLsiz
         setError(GL_INVALID_VALUE);
         return;
     }
-    // GLES wants the pixels' format and the internal one equal: RGB pixels into an RGBA texture
-    // are widened here, RGBA pixels into an RGB one keep their alpha out of sight (an RGB texture
-    // reads alpha 1 either way).
-    std::vector<uint8_t> widened;
-    const void* data = pixels;
-    GLenum uploadFormat = format;
-    if (internal == GL_RGBA && format == GL_RGB && pixels) {
-        const size_t rowIn = (size_t(width) * 3 + size_t(unpackAlignment) - 1) / size_t(unpackAlignment) *
-                             size_t(unpackAlignment);
-        widened.resize(size_t(width) * size_t(height) * 4);
-        for (GLsizei y = 0; y < height; ++y)
-            for (GLsizei x = 0; x < width; ++x) {
-                const uint8_t* p = static_cast<const uint8_t*>(pixels) + size_t(y) * rowIn + size_t(x) * 3;
-                uint8_t* q = &widened[(size_t(y) * size_t(width) + size_t(x)) * 4];
-                q[0] = p[0], q[1] = p[1], q[2] = p[2], q[3] = 255;
-            }
-        data = widened.data();
-        uploadFormat = GL_RGBA;
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    } else if (internal == GL_RGB && format == GL_RGBA) {
-        uploadFormat = GL_RGBA;
-        internal = GL_RGBA;
-    }
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(uploadFormat), width, height, 0, uploadFormat, GL_UNSIGNED_BYTE, data);
-    if (!widened.empty())
-        glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
     TextureRecord& r = record(units[activeUnit].bound);
     r.width = width;
     r.height = height;
     r.hasImage = true;
-    r.rgbOnly = GLenum(internalFormat) == GL_RGB || GLenum(internalFormat) == kThree;
+    r.rgbOnly = format == GL_RGB;
 }
 
 void Context::texParameter(GLenum target, GLenum name, GLint value)
@@ -924,9 +904,9 @@ void Context::texParameter(GLenum target, GLenum name, GLint value)
         break;
     case GL_TEXTURE_WRAP_S:
     case GL_TEXTURE_WRAP_T:
-        // GL_CLAMP's border colour is never sampled from a texture without a border at these
-        // filters' footprint but at the edge texels' halves; clamping to the edge is the nearest
-        // GLES has.
+        // GL_CLAMP lets linear filtering at the edge blend in the border colour; GLES has only
+        // clamping to the edge texels, which is what a borderless texture shows at the nearest
+        // filter and all but the outermost half texel shows at the linear one.
         if (v == GLint(kClamp))
             v = GL_CLAMP_TO_EDGE;
         if (v != GL_REPEAT && v != GL_CLAMP_TO_EDGE) {
@@ -1053,7 +1033,7 @@ bool Context::getFloats(GLenum name, float* out, int& count) const
 bool Context::getInts(GLenum name, GLint* out) const
 {
     switch (name) {
-    case GL_MAX_TEXTURE_SIZE: glGetIntegerv(GL_MAX_TEXTURE_SIZE, out); return true;
+    case GL_MAX_TEXTURE_SIZE: out[0] = maxTextureSize; return true;
     case GL_VIEWPORT: std::copy(viewportBox, viewportBox + 4, out); return true;
     case GL_SCISSOR_BOX: std::copy(scissorBox, scissorBox + 4, out); return true;
     case kMatrixModeName: out[0] = GLint(matrixModeValue); return true;
@@ -1191,8 +1171,13 @@ void Context::draw(const Batch& batch)
     for (GLuint a = 0; a < kAttributes; ++a) {
         const bool fromArray = !(batch.inherited & (1u << a));
         if (fromArray) {
-            glVertexAttribPointer(a, layout[a].size, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                                  reinterpret_cast<const void*>(base + layout[a].offset));
+            // A pointer names its buffer object, so it stays valid across new storage for that buffer.
+            if (pointerBuffer[a] != boundArray || pointerBase[a] != base) {
+                glVertexAttribPointer(a, layout[a].size, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                                      reinterpret_cast<const void*>(base + layout[a].offset));
+                pointerBuffer[a] = boundArray;
+                pointerBase[a] = base;
+            }
         } else {
             float v[4] = {0, 0, 0, 1};
             switch (a) {

@@ -170,7 +170,7 @@ private:
 
     void setError(GLenum error);
     MatrixStack& stack() { return matrixModeValue == kProjection ? projection : modelview; }
-    void matrixChanged() { stack().version = ++versionCounter; }
+    void matrixChanged() { matrixVersion = stack().version = ++versionCounter; }
     TextureRecord& record(GLuint name) { return textures[name]; }
 
     // Vertices of one primitive group, by mode, into batches ready to draw.
@@ -189,6 +189,7 @@ private:
 
     // Replay of a recorded command list.
     void replay(const DisplayList& list, int depth);
+    void releaseList(DisplayList& list);
 
     uint64_t versionCounter = 1;
     GLenum error = GL_NO_ERROR;
@@ -205,6 +206,8 @@ private:
     GLenum shadeModelValue = kSmooth;
     GLint scissorBox[4] = {0, 0, 0, 0};
     GLint viewportBox[4] = {0, 0, 0, 0};
+    GLint maxViewport[2] = {0, 0};
+    GLint maxTextureSize = 0;
     float clearColorValue[4] = {0, 0, 0, 0};
     GLenum fogMode = kExp;
     float fogDensity = 1, fogStart = 0, fogEnd = 1;
@@ -248,6 +251,9 @@ private:
     GLuint streamVertices = 0, streamIndices = 0;
     GLuint boundArray = 0, boundElements = 0;
     bool attribArrayOn[kAttributes] = {};
+    static constexpr GLuint kNoBuffer = ~0u;
+    GLuint pointerBuffer[kAttributes] = {kNoBuffer, kNoBuffer, kNoBuffer, kNoBuffer, kNoBuffer};
+    uintptr_t pointerBase[kAttributes] = {};
     float attribConstant[kAttributes][4] = {};
     std::vector<Vertex> scratchVertices;
     std::vector<uint16_t> scratchIndices;

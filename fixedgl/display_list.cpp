@@ -12,13 +12,23 @@ constexpr int kMaxListDepth = 64;
 
 } // namespace
 
-void DisplayList::release()
+void Context::releaseList(DisplayList& l)
 {
-    if (vertexBuffer)
-        glDeleteBuffers(1, &vertexBuffer);
-    if (indexBuffer)
-        glDeleteBuffers(1, &indexBuffer);
-    vertexBuffer = indexBuffer = 0;
+    // GLES unbinds a deleted buffer from every binding point, vertex attributes included: the
+    // layer's record of them forgets it too.
+    for (GLuint* buffer : {&l.vertexBuffer, &l.indexBuffer}) {
+        if (!*buffer)
+            continue;
+        glDeleteBuffers(1, buffer);
+        if (boundArray == *buffer)
+            boundArray = 0;
+        if (boundElements == *buffer)
+            boundElements = 0;
+        for (GLuint a = 0; a < kAttributes; ++a)
+            if (pointerBuffer[a] == *buffer)
+                pointerBuffer[a] = kNoBuffer;
+        *buffer = 0;
+    }
 }
 
 GLuint Context::genLists(GLsizei range)
@@ -47,7 +57,7 @@ void Context::deleteLists(GLuint list, GLsizei range)
         auto found = lists.find(n);
         if (found == lists.end() || found->second.get() == recording)
             continue;
-        found->second->release();
+        releaseList(*found->second);
         lists.erase(found);
     }
 }
@@ -95,7 +105,7 @@ void Context::endList()
     l.indices = {};
     auto& slot = lists[recordingName];
     if (slot)
-        slot->release();
+        releaseList(*slot);
     slot = std::move(pendingList);
     recording = nullptr;
     recordingName = 0;

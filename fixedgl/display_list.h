@@ -40,7 +40,6 @@ struct DisplayList {
         commands.push_back(Command{op});
         return commands.back();
     }
-    void release();
 };
 
 } // namespace fixedgl

@@ -6,10 +6,11 @@
 // its GLES 2 context comes and goes, and hands out entry points fetched by name.
 //
 // One context at a time, on one thread. Between contextCreated() and contextDestroyed() the
-// layer owns the GLES state it draws with (program, array and element buffers, vertex
-// attributes); the texture unit, blend, depth, cull, scissor, viewport and clear state are the
-// show's and are set as the show sets them. Code that draws with GLES directly (the platform's
-// present) must leave those as it found them or restore them.
+// layer owns the GLES state it draws with (current program, array and element buffer bindings,
+// vertex attribute arrays and constants) and remembers what it set there, so nothing else may
+// change it. The texture units' bindings, blend, depth, cull, scissor, viewport, clear colour and
+// pixel-store state are the show's, passed on as the show sets them: code that uses GLES
+// directly in between (the platform's present) must leave those as it found them.
 
 namespace fixedgl {
 

@@ -120,26 +120,7 @@ varying float v_fogCoord;
 void main()
 {
     vec4 color = v_color;
-#if UNIT0
-    vec4 texel0 = texture2D(u_texture0, v_texCoord0);
-#if UNIT0_REPLACE && UNIT0_RGB
-    color.rgb = texel0.rgb;
-#elif UNIT0_REPLACE
-    color = texel0;
-#else
-    color = color * texel0;
-#endif
-#endif
-#if UNIT1
-    vec4 texel1 = texture2D(u_texture1, v_texCoord1);
-#if UNIT1_REPLACE && UNIT1_RGB
-    color.rgb = texel1.rgb;
-#elif UNIT1_REPLACE
-    color = texel1;
-#else
-    color = color * texel1;
-#endif
-#endif
+    TEXTURE_UNITS
 #if FOG
 #if FOG_MODE == 0
     float f = v_fogCoord * u_fog.x + u_fog.y;
@@ -173,14 +154,8 @@ std::string defines(const ProgramKey& key)
     const bool sphere = (u0.enabled && (u0.sphereS || u0.sphereT)) || (u1.enabled && (u1.sphereS || u1.sphereT));
     std::string d = "#version 100\n";
     auto def = [&](const char* name, int value) { d += "#define " + std::string(name) + " " + std::to_string(value) + "\n"; };
-    def("UNIT0", u0.enabled);
-    def("UNIT0_REPLACE", u0.enabled && u0.replace);
-    def("UNIT0_RGB", u0.rgbOnly);
     def("UNIT0_SPHERE_S", u0.enabled && u0.sphereS);
     def("UNIT0_SPHERE_T", u0.enabled && u0.sphereT);
-    def("UNIT1", u1.enabled);
-    def("UNIT1_REPLACE", u1.enabled && u1.replace);
-    def("UNIT1_RGB", u1.rgbOnly);
     def("UNIT1_SPHERE_S", u1.enabled && u1.sphereS);
     def("UNIT1_SPHERE_T", u1.enabled && u1.sphereT);
     def("SPHERE_MAP", sphere);
@@ -192,6 +167,22 @@ std::string defines(const ProgramKey& key)
     def("NEED_NORMAL", key.lighting || sphere);
     def("NEED_EYE", key.lighting || sphere || key.fog);
     d += "#define ALPHA_PASSES " + std::string(kAlphaPasses[key.alphaFunc & 7]) + "\n";
+    // Each enabled unit's texture environment, in unit order: GL_MODULATE multiplies, GL_REPLACE
+    // takes the texel (and keeps the fragment's alpha where the texture has none).
+    std::string units;
+    for (int n = 0; n < 2; ++n) {
+        const auto& u = key.unit[n];
+        if (!u.enabled)
+            continue;
+        const std::string texel = "texture2D(u_texture" + std::to_string(n) + ", v_texCoord" + std::to_string(n) + ")";
+        if (u.replace && u.rgbOnly)
+            units += "color.rgb = " + texel + ".rgb; ";
+        else if (u.replace)
+            units += "color = " + texel + "; ";
+        else
+            units += "color = color * " + texel + "; ";
+    }
+    d += "#define TEXTURE_UNITS " + units + "\n";
     return d;
 }
 

@@ -25,11 +25,16 @@ namespace {
 // many pixels, small enough that a case takes milliseconds on llvmpipe.
 constexpr int kSize = 96;
 
-// Mesa's fixed function and the layer's shaders round differently in the
+// Mesa's fixed function and the layer's shaders may round differently in the
 // last bits (fog and lighting per vertex or per fragment, texture coordinate
-// interpolation), and a texel or edge may land on a neighbouring pixel.
-// Measured over all cases: see the tolerance's use below.
-constexpr FrameTolerance kTolerance{3, 0.01};
+// interpolation), and an edge may land on a neighbouring pixel. Measured on
+// llvmpipe over every case: no channel differs by more than 1, but for 4
+// pixels on an alpha-test edge, where a filtered alpha sits on the reference
+// value and the pixel is kept on one side and dropped on the other. Allowed:
+// 2 in a channel, and 0.2% of the pixels (18 of 9216) past that. A scissor box one row short (1.5% of the
+// pixels), fog ending 5% later (17%), a light 0.2 units off (2.7%) or an
+// alpha reference of 0.55 for 0.5 (0.4%) fail.
+constexpr FrameTolerance kTolerance{2, 0.002};
 
 struct PathRun {
     std::vector<uint8_t> rgb;
@@ -140,6 +145,7 @@ TEST_P(LayerAgainstMesa, DrawsTheSamePixelsAndLeavesTheSameState)
         framesAgree(reference.rgb, ours.rgb, kSize, kSize, kTolerance, GLCOMPARE_OUTPUT_DIR, referenceCase.name);
     EXPECT_TRUE(agree);
     RecordProperty("frame", agree.message());
+    RecordProperty("contexts", "reference GL " + reference.version + ", layer on " + ours.version);
     expectSameObservations(reference.observed, ours.observed);
 }
 

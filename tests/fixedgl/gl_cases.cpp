@@ -58,9 +58,9 @@ GLuint checkerTexture(uint8_t r0, uint8_t g0, uint8_t b0, uint8_t r1, uint8_t g1
 }
 
 // 32 x 32 RGBA: colour gradients; alpha 0 in holes (8 x 8 cells, every
-// other one), elsewhere rising from 96 to 255 down the rows, so an alpha test
-// at one half keeps or drops part of a row depending on the colour it is
-// multiplied by.
+// other one), elsewhere rising from 4 to 252 across the columns, so the edge
+// an alpha test cuts moves with its reference value and with the colour the
+// alpha is multiplied by.
 GLuint holesTexture()
 {
     constexpr int kSide = 32;
@@ -71,7 +71,7 @@ GLuint holesTexture()
             pixels.push_back(static_cast<uint8_t>(x * 8));
             pixels.push_back(static_cast<uint8_t>(255 - y * 8));
             pixels.push_back(160);
-            pixels.push_back(hole ? 0 : static_cast<uint8_t>(96 + y * 5));
+            pixels.push_back(hole ? 0 : static_cast<uint8_t>(4 + x * 8));
         }
     return uploadTexture(pixels, kSide, kSide, GL_RGBA);
 }
@@ -599,8 +599,9 @@ void twoTextureUnits(CaseEnv& env)
 // so its diffuse term shows, scaled by the normals' length.
 void litMesh(CaseEnv& env)
 {
+    // Texturing stays on, as everywhere in the show, with no texture bound:
+    // the default texture has no image, so it is as if texturing were off.
     startShow();
-    glDisable(GL_TEXTURE_2D); // the lit pass draws untextured
     MeshData centred = sphereMesh(1, 10, 14);
     centred.flags = CullBack | Lit;
     centred.color[0] = 0.2f;
@@ -907,6 +908,22 @@ void flashThenClear(CaseEnv& env)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
 }
+
+// A picture that failed to load leaves its texture object without an image;
+// the show still binds and draws it. A texture without an image is
+// incomplete, and GL 1.1 then draws as if texturing were off: the overlay
+// adds plain white at its alpha.
+void textureWithoutImage(CaseEnv& env)
+{
+    startShow();
+    const GLuint background = checkerTexture(30, 90, 160, 160, 90, 30);
+    GLuint missing = 0;
+    glGenTextures(1, &missing);
+    drawScreenQuad(background, env, 0);
+    drawOverlay(missing, env, 0, 0.3f);
+    glColor4f(1, 1, 1, 1);
+    drawQuadAt(missing, env, 1.5f, 1.5f, -3);
+}
 } // namespace
 
 std::span<const Case> cases()
@@ -927,6 +944,7 @@ std::span<const Case> cases()
         {"colour_and_blend_left_behind", thenNoteState<colourAndBlendLeftBehind>},
         {"two_unit_pass_left_behind", thenNoteState<twoUnitPassLeftBehind>},
         {"flash_then_clear", thenNoteState<flashThenClear>},
+        {"texture_without_image", thenNoteState<textureWithoutImage>},
     };
     return table;
 }
