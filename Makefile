@@ -34,7 +34,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 shq = '$(subst ','\'',$(1))'
 
 .PHONY: deps configure build data run video docs test test-asan test-gles suite bench bench-gles fuzz windows windows-deps test-windows \
-        install uninstall deb deb-deps test-deb web web-deps serve-web test-web clean
+        install uninstall deb deb-deps test-deb web web-deps serve-web test-web test-web-units clean
 
 deps:
 	@missing=$$(for p in $(DEPS) $(EXTRA_DEPS); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -173,6 +173,14 @@ serve-web: web
 # sound, Escape, and the messages for missing or damaged data.
 test-web: web
 	$(WEB_PYTHON) tests/web/web_test.py --site $(call shq,$(WEB_SITE)) --frames docs/frames
+
+# The browser port's decoders and sound in node, without a browser: their
+# contracts, and the Linux decoders' samples and pixels to match (which the
+# Linux build makes for the Windows tests).
+test-web-units: web
+	cmake --build --preset $(call shq,$(PRESET)) -j $(JOBS) --target windows_test_fixtures
+	$(WEB_ENV) cmake --build --preset web -j $(JOBS) --target web_units_test
+	cd $(call shq,$(call preset_dir,web)) && $(WEB_ENV) ctest --output-on-failure -L web_units --timeout 600
 
 # Installing from the build: the show with its data and launcher, its menu entry,
 # icons, metainfo and manual pages, and the tools megadata, capture and inspect.

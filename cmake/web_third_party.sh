@@ -7,10 +7,11 @@
 #   web_third_party.sh CACHE_DIR
 #
 # CACHE_DIR/prefix gets include/ and lib/ (libmpg123.a, libturbojpeg.a). Once
-# both are there nothing is fetched or built again, so the browser build then
-# works offline; delete CACHE_DIR to start over. Sources come only from
-# Debian's archive, through apt with a private state under CACHE_DIR/apt (the
-# machine's apt configuration is left alone).
+# both are there for the versions the machine has, nothing is fetched or
+# built again, so the browser build then works offline; delete CACHE_DIR to
+# start over. Sources come only from Debian's archive, through apt with a
+# private state under CACHE_DIR/apt (the machine's apt configuration is left
+# alone).
 set -eu
 
 if [ $# -ne 1 ] || [ "$1" = --help ]; then
@@ -22,17 +23,6 @@ cache=$(cd "$1" && pwd)
 prefix=$cache/prefix
 stamp=$prefix/.complete
 
-if [ -f "$stamp" ] && [ -f "$prefix/lib/libmpg123.a" ] && [ -f "$prefix/lib/libturbojpeg.a" ]; then
-  exit 0
-fi
-
-# emcc's optimiser runs on this machine's node, which finds Debian's node
-# modules only through NODE_PATH; emconfigure runs test programs in node,
-# which must not try its experimental fetch.
-export NODE_PATH=/usr/share/nodejs
-export NODE_OPTIONS=--no-experimental-fetch
-jobs=${JOBS:-2}
-
 # The versions the Linux build links, so both decode alike; the source
 # package that built each library names them.
 source_of() { dpkg-query -W -f='${source:Package}=${source:Version}\n' "$1" 2>/dev/null | head -n 1; }
@@ -41,10 +31,25 @@ jpeg_src=$(source_of libturbojpeg0)
 [ -n "$mpg123_src" ] || mpg123_src=mpg123
 [ -n "$jpeg_src" ] || jpeg_src=libjpeg-turbo
 
+# Built before from the same versions: nothing to do (the stamp names them).
+if [ "$(cat "$stamp" 2>/dev/null)" = "$mpg123_src $jpeg_src" ] && [ -f "$prefix/lib/libmpg123.a" ] &&
+   [ -f "$prefix/lib/libturbojpeg.a" ]; then
+  exit 0
+fi
+rm -f "$stamp"
+
+# emcc's optimiser runs on this machine's node, which finds Debian's node
+# modules only through NODE_PATH; emconfigure runs test programs in node,
+# which must not try its experimental fetch.
+export NODE_PATH=/usr/share/nodejs
+export NODE_OPTIONS=--no-experimental-fetch
+jobs=${JOBS:-2}
+
 # ---- Fetch ---------------------------------------------------------------
 
 apt_dir=$cache/apt
 downloads=$cache/downloads
+rm -rf "$downloads"
 mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$downloads"
 cat > "$apt_dir/sources.list" <<'EOF'
 deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
@@ -133,5 +138,5 @@ build_jpeg() {
 (build_jpeg) > "$cache/jpeg-build.log" 2>&1 ||
   { echo "third_party: libjpeg-turbo did not build; see $cache/jpeg-build.log" >&2; exit 1; }
 
-touch "$stamp"
+echo "$mpg123_src $jpeg_src" > "$stamp"
 echo "third_party: libmpg123.a and libturbojpeg.a in $prefix/lib"
