@@ -78,9 +78,6 @@ constexpr std::array<std::array<uint32_t, 256>, kSliceCount> kSlices = makeSlice
 }
 
 const bool kHaveFolding = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-#else
-constexpr bool kHaveFolding = false;
-uint32_t crc32Folded(uint32_t crc, const uint8_t*, size_t) { return crc; }
 #endif
 
 } // namespace
@@ -88,12 +85,14 @@ uint32_t crc32Folded(uint32_t crc, const uint8_t*, size_t) { return crc; }
 uint32_t crc32Update(uint32_t crc, const void* bytes, size_t count)
 {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
+#if CRC32_FOLDING
     if (count >= 64 && kHaveFolding) {
         size_t whole = count & ~size_t(15);
         crc = crc32Folded(crc, p, whole);
         p += whole;
         count -= whole;
     }
+#endif
     while (count >= 16) {
         uint32_t lo = crc ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
         crc = kSlices[15][lo & 0xFF] ^ kSlices[14][(lo >> 8) & 0xFF] ^ kSlices[13][(lo >> 16) & 0xFF] ^
