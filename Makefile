@@ -1,7 +1,8 @@
 # Two entry points for a fresh Debian 12 machine:
 #   make run   installs what is missing, builds, makes the data and plays the show
 #   make test  installs what is missing, builds and runs every test, then all
-#              of them again under the address and undefined-behaviour sanitizers
+#              of them again under the address and undefined-behaviour sanitizers,
+#              then the show's frames drawn through our GL layer over OpenGL ES 2
 # Everything else here is a step of those two.
 
 PRESET ?= default
